@@ -1,0 +1,57 @@
+# make test   install what is missing, build under the sanitizers, run every test
+# make demo   open a file (FILE=path) or a generated sample through the engine
+# make bench  release build, run every benchmark
+JOBS  ?= $(shell nproc)
+BUILD ?= build
+FILE  ?=
+CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all deps test test-tsan test-asan demo bench clean
+
+all: test
+
+deps:
+	@scripts/install-deps
+
+# The threaded suites run under ThreadSanitizer first; the full run under
+# AddressSanitizer and UndefinedBehaviorSanitizer comes last.
+test: deps
+	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-asan
+
+test-tsan:
+	cmake -S . -B $(BUILD)/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DMP_SANITIZE=thread
+	cmake --build $(BUILD)/tsan --target tsan_suites -j $(JOBS)
+	@if [ -s $(BUILD)/tsan/tsan_suites.txt ]; then \
+	    cd $(BUILD)/tsan && ctest -L threads --output-on-failure --timeout 600 -j $(JOBS); \
+	else echo "no threaded suites"; fi
+
+test-asan:
+	cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DMP_SANITIZE=address,undefined
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+$(BUILD)/release/build.ninja:
+	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+
+release: deps $(BUILD)/release/build.ninja
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+demo: release
+	@if [ -n "$(FILE)" ]; then \
+	    $(BUILD)/release/examples/mediainput_demo "$(FILE)"; \
+	else \
+	    sh tests/support/make-media.sh $(BUILD)/release/media && \
+	    $(BUILD)/release/examples/mediainput_demo $(BUILD)/release/media/h264_aac.mp4; \
+	fi
+
+bench: release
+	sh tests/support/make-media.sh $(BUILD)/release/media
+	@for b in $(BUILD)/release/bench/bench_*; do \
+	    [ -x "$$b" ] || continue; \
+	    echo "== $$(basename $$b)"; \
+	    MP_TEST_MEDIA_DIR=$(CURDIR)/$(BUILD)/release/media "$$b" || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD)

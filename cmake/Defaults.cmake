@@ -1,0 +1,36 @@
+# Flags shared by every target of ours; dependency headers come in as system headers.
+if(MP_SANITIZE)
+    if(MP_SANITIZE MATCHES "thread")
+        add_compile_options(-fsanitize=thread -g -O1)
+        add_link_options(-fsanitize=thread)
+    else()
+        add_compile_options(-fsanitize=${MP_SANITIZE} -fno-sanitize-recover=undefined
+                            -fno-omit-frame-pointer -g)
+        add_link_options(-fsanitize=${MP_SANITIZE})
+    endif()
+endif()
+
+function(mp_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+endfunction()
+
+# mp_add_library(Name SOURCES ... [INCLUDE dirs] [PRIVATE_INCLUDE dirs] [LINK targets])
+# One set of objects serves the shared library and a static twin; tests of hidden
+# classes link the twin, export checks look at the shared one.
+function(mp_add_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;INCLUDE;PRIVATE_INCLUDE;LINK" ${ARGN})
+    add_library(${name}Obj OBJECT ${A_SOURCES})
+    mp_defaults(${name}Obj)
+    target_include_directories(${name}Obj PUBLIC ${A_INCLUDE} PRIVATE ${A_PRIVATE_INCLUDE})
+    target_link_libraries(${name}Obj PUBLIC ${A_LINK})
+
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}Obj>)
+    target_include_directories(${name} PUBLIC ${A_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${A_LINK})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+
+    add_library(${name}Static STATIC $<TARGET_OBJECTS:${name}Obj>)
+    target_include_directories(${name}Static PUBLIC ${A_INCLUDE} ${A_PRIVATE_INCLUDE})
+    target_link_libraries(${name}Static PUBLIC ${A_LINK})
+endfunction()

@@ -1,0 +1,105 @@
+#include "Rezorez.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <sys/time.h>
+
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    FILE* file = nullptr;
+    int level = 1;
+    RezorezCaptureHook hook = nullptr;
+    void* hookContext = nullptr;
+};
+
+LogState& state() {
+    static LogState* s = new LogState; // never destroyed: threads may log during exit
+    return *s;
+}
+
+std::string formatText(const char* format, va_list args) {
+    if (!format)
+        return std::string();
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_copy(copy, args);
+    vsnprintf(&big[0], big.size(), format, copy);
+    va_end(copy);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+} // namespace
+
+extern "C" {
+
+void LogV(const char* tag, int level, const char* format, va_list args) {
+    LogState& s = state();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (level < s.level)
+            return;
+    }
+    std::string text = formatText(format, args);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const char* safeTag = tag ? tag : "";
+
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.hook) {
+        s.hook(s.hookContext, safeTag, level, text.c_str());
+        return;
+    }
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    tm local;
+    localtime_r(&tv.tv_sec, &local);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    FILE* out = s.file ? s.file : stderr;
+    fprintf(out, "%s.%03ld [%s] %d: %s\n", stamp, static_cast<long>(tv.tv_usec / 1000), safeTag,
+            level, text.c_str());
+    fflush(out);
+}
+
+void Log(const char* tag, int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogV(tag, level, format, args);
+    va_end(args);
+}
+
+void SetLogfile(const char* path) {
+    FILE* file = path && *path ? fopen(path, "ae") : nullptr;
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file)
+        fclose(s.file);
+    s.file = file;
+}
+
+void SetLogLevel(int level) {
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.level = level;
+}
+
+void RezorezSetCaptureHook(RezorezCaptureHook hook, void* context) {
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.hook = hook;
+    s.hookContext = context;
+}
+}

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Generates the media files that the suites and benchmarks share into the folder given.
+# Each file is written under a temporary name and moved into place, so a run that was
+# cut off never leaves a half file behind; files already there are kept.
+set -eu
+out=${1:?usage: make-media.sh DIR}
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+gen() {
+    name=$1; shift
+    [ -s "$name" ] && return 0
+    tmp="tmp.$$.$name"
+    ff "$@" "$tmp"
+    mv -f "$tmp" "$name"
+}
+
+gen h264_aac.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4
+
+if [ ! -s subs.srt ]; then
+    cat > subs.srt.tmp <<'SRT'
+1
+00:00:00,500 --> 00:00:01,500
+First line
+
+2
+00:00:01,800 --> 00:00:02,600
+Second line
+SRT
+    mv -f subs.srt.tmp subs.srt
+fi
+
+gen two_audio_srt.mkv \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 \
+    -f lavfi -i sine=frequency=880:sample_rate=44100:duration=3 \
+    -i subs.srt \
+    -map 0:v -map 1:a -map 2:a -map 3:s \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac:a:0 2 -ac:a:1 1 -c:s srt \
+    -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu -metadata:s:s:0 language=eng \
+    -f matroska
+
+gen audio.wav \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 \
+    -ac 2 -c:a pcm_s16le -f wav
+
+gen rgba.png \
+    -f lavfi -i "color=c=0xFF000080:size=64x48,format=rgba" -frames:v 1 -f image2 -c:v png
+
+gen bench_1080p.mp4 \
+    -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
+    -c:a aac -b:a 128k -ac 2 -shortest -f mp4
