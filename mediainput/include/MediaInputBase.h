@@ -80,4 +80,9 @@ protected:
     EditConf* editConf_ = nullptr;  // borrowed
     AVPacket* curPacket_ = nullptr; // held while its data is not null
     AVAppType appType_ = AV_APP_TYPE_UNSET;
+
+private:
+    // Bodies of checkOutputStream() and pushPacket(), which keep exceptions inside.
+    MediaStream* nextOutputStream();
+    int pushHeldPacket();
 };

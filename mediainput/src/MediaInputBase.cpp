@@ -63,14 +63,18 @@ bool MediaInputBase::eof() {
 }
 
 int MediaInputBase::flushStreams() {
-    const int count = streamCount();
-    for (int i = 0; i < count; ++i) {
-        MediaStream* st = streamAt(i);
-        if (!st || !st->isUsed())
-            continue;
-        st->flushOutput(true);
-        if (st->hasOutput(true))
-            return 0;
+    try {
+        const int count = streamCount();
+        for (int i = 0; i < count; ++i) {
+            MediaStream* st = streamAt(i);
+            if (!st || !st->isUsed())
+                continue;
+            st->flushOutput(true);
+            if (st->hasOutput(true))
+                return 0;
+        }
+    } catch (...) {
+        // Nothing may leave the library; a stream that failed this way has nothing left.
     }
     return -1;
 }
@@ -132,14 +136,26 @@ bool MediaInputBase::seekTo(int64_t microseconds, int stream) {
     seekTarget_ = microseconds;
     seekStream_ = stream;
     clearCurPacket();
-    const int count = streamCount();
-    for (int i = 0; i < count; ++i)
-        if (MediaStream* st = streamAt(i))
-            st->seekto(microseconds);
+    try {
+        const int count = streamCount();
+        for (int i = 0; i < count; ++i)
+            if (MediaStream* st = streamAt(i))
+                st->seekto(microseconds);
+    } catch (...) {
+        return false;
+    }
     return true;
 }
 
 MediaStream* MediaInputBase::checkOutputStream(int) {
+    try {
+        return nextOutputStream();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MediaStream* MediaInputBase::nextOutputStream() {
     const int count = streamCount();
     for (int i = 0; i < count; ++i) {
         MediaStream* st = streamAt(i);
@@ -179,6 +195,14 @@ AVAppType MediaInputBase::appType() {
 }
 
 int MediaInputBase::pushPacket() {
+    try {
+        return pushHeldPacket();
+    } catch (...) {
+        return AVERROR(ENOMEM);
+    }
+}
+
+int MediaInputBase::pushHeldPacket() {
     if (!curPacket_) {
         curPacket_ = av_packet_alloc();
         if (!curPacket_)

@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <memory>
+#include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,10 @@ struct GeometryRow {
     std::vector<GeometryStep> steps;
 };
 
+void PrintTo(const GeometryRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class StreamGeometry : public ::testing::TestWithParam<GeometryRow> {};
 
 TEST_P(StreamGeometry, ChangeFlagFollowsThePreviousFrame) {
@@ -153,6 +159,10 @@ struct NextStreamRow {
     std::vector<StreamState> streams;
     int expected; // index, -1 = none
 };
+
+void PrintTo(const NextStreamRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class NextStream : public ::testing::TestWithParam<NextStreamRow> {};
 
@@ -312,6 +322,10 @@ struct FlushRow {
     std::vector<int> drained; // drain calls per stream
 };
 
+void PrintTo(const FlushRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class FlushStreams : public ::testing::TestWithParam<FlushRow> {};
 
 TEST_P(FlushStreams, StopsAtTheFirstUsedStreamWithOutput) {
@@ -375,6 +389,10 @@ struct SpecRow {
     int streamIndex;
     int expected;
 };
+
+void PrintTo(const SpecRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class StreamSpecifier : public ::testing::TestWithParam<SpecRow> {};
 
@@ -477,6 +495,28 @@ TEST(MediaInputBase, CopiesShareTheStreamTable) {
     } copy(input);
     EXPECT_EQ(copy.streamCount(), 1);
     EXPECT_EQ(copy.streamAt(0), st);
+}
+
+// A stream whose every operation throws, as a failing allocation inside a subclass would.
+class ThrowingStream : public FakeMediaStream {
+public:
+    ThrowingStream() { setUsed(true); }
+    void seekto(int64_t) override { throw std::bad_alloc(); }
+    bool pushPacket(AVPacket*) override { throw std::bad_alloc(); }
+    void flushOutput(bool) override { throw std::bad_alloc(); }
+    bool hasOutput(bool) override { throw std::bad_alloc(); }
+};
+
+TEST(MediaInputBase, ExceptionsFromStreamsDoNotLeaveTheBase) {
+    FakeMediaInput input;
+    ThrowingStream st;
+    input.putStream(0, &st);
+    input.setStreamCount(1);
+    input.addPacket(0, 0);
+    EXPECT_EQ(input.pushPacket(), AVERROR(ENOMEM));
+    EXPECT_EQ(input.checkOutputStream(0), nullptr);
+    EXPECT_EQ(input.flushStreams(), -1);
+    EXPECT_FALSE(input.seekTo(0, -1));
 }
 
 TEST(EngineLog, LineReachesTheCaptureWithItsTagAndLevel) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct BadCopyRow {
     bool nullSource;
     int size;
 };
+
+void PrintTo(const BadCopyRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class InputRecordsBadCopy : public ::testing::TestWithParam<BadCopyRow> {};
 
