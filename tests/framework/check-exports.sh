@@ -1,0 +1,23 @@
+#!/bin/sh
+# Fails unless each class a host uses exports its members from the shared library,
+# and the test hooks stay hidden.
+set -eu
+lib=$1
+symbols=$(nm -D --defined-only -C "$lib")
+status=0
+for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() const' \
+            'FwProductInfo::instance()' 'FwProductInfo::homePage() const' \
+            'FwSettings::instance()' 'FwSettings::versionCompareResult(QString, QString)' \
+            'DesCipher::decrypt(char const*, unsigned char*, int)'; do
+    if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
+        echo "not exported: $name"
+        status=1
+    fi
+done
+for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride'; do
+    if printf '%s\n' "$symbols" | grep -qF "$name"; then
+        echo "test hook exported: $name"
+        status=1
+    fi
+done
+exit $status
