@@ -42,8 +42,8 @@ MPMI_API int avEditor_getStreamProp(avMediaInputStream* stream, SRC_ST_PROP* out
 // Pad sizes of input "i<n>"; the crop half stays 0.
 MPMI_API int avEditor_getStreamPadding(void* editor, int n, AVCropAndPad* out);
 
-// Crop and pad sizes for showing src in dst; zoom may be adjusted in place.
-MPMI_API int avUtil_parseCropAndZoom(CICropAndZoom* zoom, const _vfd* src, const _vfd* dst,
+// Crop and pad sizes for showing src in dst (the request itself is left as it is).
+MPMI_API int avUtil_parseCropAndZoom(const CICropAndZoom* zoom, const _vfd* src, const _vfd* dst,
                                      AVCropAndPad* out);
 // Blends a palettised subtitle rectangle into a 32-bit picture (blue, green, red, alpha
 // bytes), clipped to the picture.

@@ -28,10 +28,12 @@ public:
 
     // Walks names, streams and confs in step until one of them runs out. props, when
     // given, fixes each input's source properties; otherwise they come from the streams.
+    // A null stream needs props and its media type in mediaTypes.
     // 0 on success, else a negative code and no usable graph.
     int init(const std::string& customGraph, const std::vector<std::string>& names,
              const std::vector<MediaStream*>& streams, const std::vector<const EditConf*>& confs,
-             const std::vector<SRC_ST_PROP>* props = nullptr);
+             const std::vector<SRC_ST_PROP>* props = nullptr,
+             const std::vector<int>* mediaTypes = nullptr);
 
     // Null frame = end of stream of that input. 1 pushed, 0 no graph or no such input,
     // -1 failed stereo split, AVERROR_EXIT refused by the graph.
