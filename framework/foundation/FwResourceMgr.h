@@ -81,6 +81,8 @@ public:
 
     // Test hook: the application folder that resourcesPath reports (empty: the real one).
     FW_HIDDEN static void setResourcesPathOverride(const QString& dir);
+    // Test hook: the screen scale factor that getZoomDPI reports from now on.
+    FW_HIDDEN static void setZoomDPIForTest(double scale);
     // Test hook: the base folder of testOutputDir (empty: the per-user default).
     FW_HIDDEN static void setTestOutputBaseOverride(const QString& dir);
     // The per-user base folder of the debug output; it exists only when someone made it.
@@ -103,6 +105,8 @@ private:
 
     // Enciphered form first, else the plain one, both in the product resource root.
     QString readDescription(const QString& infoName, const QString& xmlName) const;
+    // Drops the installed names that the product does not allow, last first.
+    static void removeUnallowed(QStringList& installed, const QStringList& allowed);
     // The current skin's "Framework/" + file, or empty when the skin has none.
     static QString skinImagePath(const QString& file);
 

@@ -1,12 +1,25 @@
+// Languages of FwResourceMgr.
 #include "FwResourceMgr.h"
 
+#include "FwLanguageTable.h"
 #include "FwProductInfo.h"
 #include "FwSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QResource>
+#include <QTranslator>
 
-// Installed languages come from the constructor; switching languages and the
-// language tables are still to come, so these bodies keep to the plain queries.
+namespace {
+
+const QString& languageRoot() {
+    static const QString root = QStringLiteral(":/language");
+    return root;
+}
+
+} // namespace
 
 QStringList FwResourceMgr::installLanguages() const {
     return m_installedLanguages;
@@ -26,7 +39,7 @@ QString FwResourceMgr::preferedLanguage() const {
 }
 
 QString FwResourceMgr::localLanguage() const {
-    return QStringLiteral("en");
+    return fw::languageCodeForId(fw::windowsLanguageId(QLocale::system()));
 }
 
 QString FwResourceMgr::currentLanguage() const {
@@ -36,13 +49,53 @@ QString FwResourceMgr::currentLanguage() const {
 }
 
 void FwResourceMgr::setCurrentLanguage(const QString& code) {
-    Q_UNUSED(code)
+    if (!isLanguageInstalled(code))
+        return;
+    // Translators go before their resource file is unregistered: they read from it.
+    for (QTranslator* translator : qAsConst(m_translators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
+    for (const QString& file : qAsConst(m_languageResourceFiles))
+        QResource::unregisterResource(file, languageRoot().mid(1));
+    m_languageResourceFiles.clear();
+
+    m_strCurrentLanguage = code;
+
+    QString folder;
+    const QString rcc = languageDir() + QLatin1Char('/') + code + QStringLiteral(".rcc");
+    const QString subFolder = languageDir() + QLatin1Char('/') + code;
+    if (QFileInfo(rcc).isFile()) {
+        QResource::registerResource(rcc, languageRoot().mid(1));
+        m_languageResourceFiles.append(rcc);
+        folder = languageRoot();
+    } else if (QFileInfo(subFolder).isDir()) {
+        folder = subFolder;
+    } else {
+        return;
+    }
+
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*_") + code + QStringLiteral(".qm")},
+                                            QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& file : files) {
+        auto* translator = new QTranslator;
+        translator->load(file, dir.absolutePath());
+        QCoreApplication::installTranslator(translator);
+        m_translators.append(translator);
+    }
+    emit languageChanged(m_strCurrentLanguage);
 }
 
-void FwResourceMgr::filterUnallowedLanguages() {}
+void FwResourceMgr::filterUnallowedLanguages() {
+    const FwProductInfo* product = FwProductInfo::instance();
+    if (product->filterProductResources())
+        removeUnallowed(m_installedLanguages, product->allowedLanguages());
+}
 
 QString FwResourceMgr::nativeLanguageName(const QString& code) const {
-    return code;
+    return fw::nativeLanguageNameOf(code);
 }
 
 QString FwResourceMgr::translateLanguage(const char* name) {
@@ -50,5 +103,7 @@ QString FwResourceMgr::translateLanguage(const char* name) {
 }
 
 QString FwResourceMgr::longLanguage(const char* code) {
-    return QString::fromLatin1(code);
+    if (const char* name = fw::languageNameFor(code))
+        return translateLanguage(name);
+    return QString::fromUtf8(code ? code : "");
 }

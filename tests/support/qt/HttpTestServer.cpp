@@ -1,0 +1,281 @@
+#include "HttpTestServer.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace mp::test {
+
+namespace {
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+bool hasHeader(const HttpHeaders& headers, const QByteArray& name) {
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Requests larger than this are refused rather than buffered without end.
+constexpr int kMaxRequestBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+QByteArray HttpRequest::header(const QByteArray& name) const {
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+QByteArray HttpRequest::path() const {
+    const int q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+HttpAnswer HttpAnswer::withBody(const QByteArray& body, const QByteArray& contentType, int status) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = body;
+    if (!contentType.isEmpty())
+        a.headers.append({"Content-Type", contentType});
+    return a;
+}
+
+HttpAnswer HttpAnswer::silent() {
+    HttpAnswer a;
+    a.neverAnswer = true;
+    return a;
+}
+
+HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent) {
+    m_default.status = 404;
+    m_default.body = "not found";
+}
+
+HttpTestServer::~HttpTestServer() {
+    close();
+}
+
+bool HttpTestServer::listen() {
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+    }
+    return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+void HttpTestServer::close() {
+    if (m_server)
+        m_server->close();
+    auto connections = std::move(m_connections);
+    m_connections.clear();
+    for (auto& c : connections) {
+        c.first->disconnect(this);
+        c.first->abort();
+        c.first->deleteLater();
+    }
+}
+
+quint16 HttpTestServer::port() const {
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QUrl HttpTestServer::url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void HttpTestServer::enqueue(const HttpAnswer& answer) {
+    m_queue.push_back(answer);
+}
+
+void HttpTestServer::setDefaultAnswer(const HttpAnswer& answer) {
+    m_default = answer;
+}
+
+void HttpTestServer::setHandler(Handler handler) {
+    m_handler = std::move(handler);
+}
+
+bool HttpTestServer::waitForRequests(int count, int timeoutMs) {
+    if (requestCount() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_onRequest = [&] {
+        if (requestCount() >= count)
+            loop.quit();
+    };
+    deadline.start(timeoutMs);
+    loop.exec();
+    m_onRequest = nullptr;
+    return requestCount() >= count;
+}
+
+quint16 HttpTestServer::unusedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void HttpTestServer::onNewConnection() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        m_connections[socket] = Connection{};
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_connections.erase(socket);
+            socket->deleteLater();
+        });
+        serve(socket);
+    }
+}
+
+void HttpTestServer::serve(QTcpSocket* socket) {
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->second.buffer += socket->readAll();
+    while (!it->second.busy) {
+        HttpRequest request;
+        bool malformed = false;
+        if (!takeRequest(it->second.buffer, request, malformed)) {
+            if (malformed) {
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+            return;
+        }
+        m_requests.append(request);
+        const HttpAnswer answer = answerFor(request);
+        if (m_onRequest)
+            m_onRequest();
+        // The notifier may have run a nested loop that dropped the connection.
+        it = m_connections.find(socket);
+        if (it == m_connections.end())
+            return;
+        if (answer.neverAnswer) {
+            it->second.busy = true;
+            return;
+        }
+        if (answer.delayMs > 0) {
+            it->second.busy = true;
+            QTimer::singleShot(answer.delayMs, socket, [this, socket, answer] {
+                auto c = m_connections.find(socket);
+                if (c == m_connections.end())
+                    return;
+                c->second.busy = false;
+                writeAnswer(socket, answer);
+                if (!answer.closeAfter)
+                    serve(socket);
+            });
+            return;
+        }
+        writeAnswer(socket, answer);
+        if (answer.closeAfter)
+            return;
+    }
+}
+
+bool HttpTestServer::takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed) {
+    const int headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        malformed = buffer.size() > kMaxRequestBytes;
+        return false;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (first.size() < 3) {
+        malformed = true;
+        return false;
+    }
+    request.method = first[0];
+    request.target = first[1];
+    qint64 length = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const QByteArray lengthText = request.header("Content-Length");
+    if (!lengthText.isEmpty()) {
+        bool ok = false;
+        length = lengthText.toLongLong(&ok);
+        if (!ok || length < 0 || length > kMaxRequestBytes) {
+            malformed = true;
+            return false;
+        }
+    }
+    const int bodyStart = headEnd + 4;
+    if (buffer.size() - bodyStart < length)
+        return false;
+    request.body = buffer.mid(bodyStart, int(length));
+    buffer.remove(0, bodyStart + int(length));
+    return true;
+}
+
+HttpAnswer HttpTestServer::answerFor(const HttpRequest& request) {
+    if (m_handler)
+        return m_handler(request);
+    if (!m_queue.empty()) {
+        HttpAnswer a = m_queue.front();
+        m_queue.pop_front();
+        return a;
+    }
+    return m_default;
+}
+
+void HttpTestServer::writeAnswer(QTcpSocket* socket, const HttpAnswer& answer) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                     reasonPhrase(answer.status) + "\r\n";
+    for (const auto& h : answer.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    if (!hasHeader(answer.headers, "Content-Length"))
+        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.closeAfter && !hasHeader(answer.headers, "Connection"))
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    out += answer.body;
+    socket->write(out);
+    if (answer.closeAfter)
+        socket->disconnectFromHost();
+}
+
+} // namespace mp::test

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <map>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace mp::test {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target; // path and query as the client sent them
+    HttpHeaders headers;
+    QByteArray body;
+
+    // First header of that name, compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    QByteArray path() const;
+};
+
+struct HttpAnswer {
+    int status = 200;
+    HttpHeaders headers; // Content-Length is added unless given here
+    QByteArray body;
+    int delayMs = 0;          // answer only after this long
+    bool neverAnswer = false; // read the request, then keep the connection silent
+    bool closeAfter = false;  // close the connection once the answer is written
+
+    static HttpAnswer withBody(const QByteArray& body, const QByteArray& contentType = "text/xml",
+                               int status = 200);
+    static HttpAnswer silent();
+};
+
+// An HTTP/1.1 server on 127.0.0.1 for tests, on the GUI thread's event loop. Answers come
+// from the handler when one is set, else from the queue in order, else the default answer.
+class HttpTestServer : public QObject {
+public:
+    using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+
+    explicit HttpTestServer(QObject* parent = nullptr);
+    ~HttpTestServer() override;
+
+    bool listen(); // any free port
+    void close();  // stops listening and drops every connection
+    quint16 port() const;
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+
+    void enqueue(const HttpAnswer& answer);
+    void setDefaultAnswer(const HttpAnswer& answer); // 404 until set
+    void setHandler(Handler handler);
+
+    QList<HttpRequest> requests() const { return m_requests; }
+    int requestCount() const { return m_requests.size(); }
+    // Runs the event loop until that many requests arrived or the time is up.
+    bool waitForRequests(int count, int timeoutMs);
+
+    // A loopback port with nothing listening on it (a refused connection).
+    static quint16 unusedPort();
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        bool busy = false; // an answer is pending or will never come
+    };
+
+    void onNewConnection();
+    void serve(QTcpSocket* socket);
+    bool takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed);
+    HttpAnswer answerFor(const HttpRequest& request);
+    void writeAnswer(QTcpSocket* socket, const HttpAnswer& answer);
+
+    QTcpServer* m_server = nullptr;
+    std::map<QTcpSocket*, Connection> m_connections;
+    std::deque<HttpAnswer> m_queue;
+    HttpAnswer m_default;
+    Handler m_handler;
+    QList<HttpRequest> m_requests;
+    std::function<void()> m_onRequest;
+};
+
+} // namespace mp::test
