@@ -1,5 +1,8 @@
 #include "MediaStream.h"
 
+#include "EditConf.h"
+#include "StreamEditor.h"
+
 extern "C" {
 #include <libavutil/avutil.h>
 }
@@ -115,7 +118,15 @@ EditConf* MediaStream::editConf() {
 }
 
 void MediaStream::getOutProp(SRC_ST_PROP* prop) {
+    if (!prop)
+        return;
     getSrcProp(prop);
+    if (!editor_ || mediaType() != AVMEDIA_TYPE_VIDEO)
+        return;
+    // What leaves an editor has the editor's size and the microsecond time base.
+    editor_->getVideoSize(&prop->video.width, &prop->video.height);
+    prop->video.timeBaseDen = AV_TIME_BASE;
+    prop->video.timeBaseNum = 1;
 }
 
 StreamEditor* MediaStream::editor() {

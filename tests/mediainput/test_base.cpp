@@ -3,10 +3,12 @@
 #include "FakeMedia.h"
 #include "LogCapture.h"
 #include "MiLog.h"
+#include "StreamEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +19,7 @@
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
+#include <libavutil/pixfmt.h>
 }
 
 using mp::test::FakeMediaInput;
@@ -104,6 +107,59 @@ TEST(MediaStream, WindowAcceptsTimestampsFromZeroOn) {
     EXPECT_TRUE(st.inWindow(INT64_MAX));
     EXPECT_FALSE(st.inWindow(-1));
     EXPECT_FALSE(st.inWindow(AV_NOPTS_VALUE));
+}
+
+SRC_ST_PROP videoProp(int width, int height) {
+    SRC_ST_PROP prop{};
+    prop.video.width = width;
+    prop.video.height = height;
+    prop.video.pixFmt = AV_PIX_FMT_YUV420P;
+    prop.video.timeBaseDen = 25;
+    prop.video.timeBaseNum = 1;
+    prop.video.sarDen = 1;
+    prop.video.sarNum = 1;
+    prop.video.swsFlags = 4;
+    return prop;
+}
+
+TEST(MediaStream, OutputDescriptionIsTheSourceWithoutAnEditor) {
+    FakeMediaStream st(nullptr, 0, AVMEDIA_TYPE_VIDEO);
+    const SRC_ST_PROP src = videoProp(320, 240);
+    st.setSrcProp(src);
+    SRC_ST_PROP out;
+    std::memset(&out, 0xff, sizeof(out));
+    st.getOutProp(&out);
+    EXPECT_EQ(std::memcmp(&out, &src, sizeof(out)), 0);
+    st.getOutProp(nullptr);
+}
+
+TEST(MediaStream, OutputDescriptionTakesTheEditorsSizeAndMicrosecondTimeBase) {
+    FakeMediaStream st(nullptr, 0, AVMEDIA_TYPE_VIDEO);
+    st.setSrcProp(videoProp(320, 240));
+    EditConf conf;
+    conf.cropOn = true;
+    conf.padAllowed = true;
+    conf.cropZoom = CICropAndZoom{0, 0, 320, 240, CROPZOOM_NONE};
+    conf.outWidth = 640;
+    conf.outHeight = 480;
+    StreamEditor editor;
+    ASSERT_EQ(editor.init("", {"i0"}, {&st}, {&conf}), 0);
+    st.setEditor(&editor, "i0");
+    EXPECT_EQ(st.editor(), &editor);
+    EXPECT_EQ(st.editorInputName(), "i0");
+
+    int width = 0, height = 0;
+    editor.getVideoSize(&width, &height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    SRC_ST_PROP out{};
+    st.getOutProp(&out);
+    EXPECT_EQ(out.video.width, 640);
+    EXPECT_EQ(out.video.height, 480);
+    EXPECT_EQ(out.video.timeBaseDen, 1000000);
+    EXPECT_EQ(out.video.timeBaseNum, 1);
+    EXPECT_EQ(out.video.pixFmt, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(out.video.sarNum, 1);
 }
 
 struct GeometryStep {

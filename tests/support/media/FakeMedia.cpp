@@ -100,6 +100,11 @@ int64_t FakeMediaStream::nextTimestamp() {
     return ready_.front() + timeOffset_;
 }
 
+void FakeMediaStream::getSrcProp(SRC_ST_PROP* prop) {
+    if (prop)
+        *prop = srcProp_;
+}
+
 void FakeMediaStream::fillStreamInfo(avMediaInputStream* info) {
     if (!info)
         return;

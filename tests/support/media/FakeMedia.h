@@ -2,6 +2,7 @@
 // output per queued packet, and an input that serves a list of packets.
 #pragma once
 
+#include "EditConf.h"
 #include "MediaInputBase.h"
 #include "MediaStream.h"
 
@@ -23,6 +24,8 @@ public:
     void setDecoderDelay(size_t delay) { delay_ = delay; }
     // Puts an output with this timestamp in front of the caller directly.
     void addReady(int64_t timestamp) { ready_.push_back(timestamp); }
+    // What getSrcProp describes (all zero until set).
+    void setSrcProp(const SRC_ST_PROP& prop) { srcProp_ = prop; }
     // Takes the next output away, as a caller reading the stream would.
     bool takeOutput();
 
@@ -47,13 +50,14 @@ public:
     bool getSubtitle(AVSubtitle*) override { return false; }
     int64_t nextTimestamp() override;
     AVRational getTimebase() override { return AVRational{1, 1000000}; }
-    void getSrcProp(SRC_ST_PROP*) override {}
+    void getSrcProp(SRC_ST_PROP* prop) override;
     void fillStreamInfo(avMediaInputStream* info) override;
     int copyStreamParams(AVFormatContext*, AVStream*, int) override { return 0; }
 
 private:
     bool decodeOne();
 
+    SRC_ST_PROP srcProp_{};
     size_t capacity_ = SIZE_MAX;
     size_t delay_ = 0;
     std::deque<int64_t> queue_;   // packets not decoded yet
