@@ -46,7 +46,10 @@ QString readLocaleText(const QString& path) {
         return QString();
     const QByteArray data = file.readAll();
     QTextCodec* codec = QTextCodec::codecForUtfText(data, QTextCodec::codecForLocale());
-    return codec->toUnicode(data);
+    QString text = codec->toUnicode(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 } // namespace

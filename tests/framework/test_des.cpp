@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -23,6 +24,10 @@ struct KnownAnswer {
     const char* plain;
     const char* cipher;
 };
+
+void PrintTo(const KnownAnswer& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DesKnownAnswer : public ::testing::TestWithParam<KnownAnswer> {};
 

@@ -8,6 +8,7 @@
 #include "FwResourceMgr.h"
 #include "FwSettings.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,29 @@
 #include <nettle/des.h>
 
 #include <cstring>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace mp::test {
+
+// The one application object of a test process, made on first use when the process
+// has none yet (offscreen unless a platform was chosen).
+inline QCoreApplication* qtApp() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::instance();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "framework_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: it must outlive every singleton a test leaves behind.
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
 
 // Releases the framework singletons and points the application folder, the settings
 // store and the debug output base into a fresh temporary folder; undoes it all when
@@ -29,6 +51,7 @@ namespace mp::test {
 class FwLayout {
 public:
     FwLayout() {
+        qtApp();
         releaseSingletons();
         FwResourceMgr::setResourcesPathOverride(appDir());
         FwSettings::setStoreRootOverride(m_tmp.path() + QStringLiteral("/config"));
