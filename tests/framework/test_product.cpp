@@ -163,6 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.query) + "_" + info.param.language;
     });
 
+TEST(ProductLanguages, InterfaceAndSettingLanguageEachChooseTheirOwnQueries) {
+    ProductFixture f;
+    FwProductInfo* p = f.product();
+    ASSERT_TRUE(p->parseProductInfoContent(kDescription));
+    f.useLanguage("ja");                                 // the setting language
+    FwResourceMgr::instance()->setCurrentLanguage("de"); // the interface language
+    ASSERT_EQ(FwResourceMgr::instance()->currentLanguage(), "de");
+    // Names and the home, product, support and manual addresses follow the interface.
+    EXPECT_EQ(p->productName(), "Studio DE");
+    EXPECT_EQ(p->manualUrl(), "http://de.example/manual");
+    EXPECT_EQ(p->salesEMail(), "sales@fr");
+    // The other addresses follow the setting language: ja has no record, so the
+    // locale type's record answers, then the English one.
+    EXPECT_EQ(p->afterInstallForceUrl(), "http://fr.example/force");
+    EXPECT_EQ(p->customAffiliateControlUrl(), "http://en.example/control");
+    EXPECT_EQ(p->extendParam("x"), "");
+}
+
 // ---- texts and switches that no language chooses ---------------------------------------
 
 TEST(ProductDescription, ReadsEveryProductWideText) {
