@@ -132,6 +132,7 @@ StreamEditor::~StreamEditor() {
     main_.reset();
     aux_.reset();
     dropPending();
+    av_frame_free(&spare_);
 }
 
 bool StreamEditor::hasGraph() const {
@@ -160,7 +161,6 @@ int StreamEditor::init(const std::string& customGraph, const std::vector<std::st
             in.props = (*props)[i];
             in.hasProps = true;
         }
-        in.position = static_cast<int>(i);
         int type = -1;
         if (in.stream)
             type = in.stream->mediaType();
@@ -194,6 +194,10 @@ int StreamEditor::init(const std::string& customGraph, const std::vector<std::st
     }
     if (inputs_.empty())
         return -1;
+    // Chains and sources follow the map's order of names, so positions do too.
+    int position = 0;
+    for (auto& entry : inputs_)
+        entry.second.position = position++;
     return composeAndBuild(std::string());
 }
 
@@ -587,9 +591,15 @@ void StreamEditor::pullOutputs() {
     if (!main_.sink || hasPendingOutput())
         return;
     CLocaleScope locale;
-    FramePtr m(av_frame_alloc());
-    if (!m || av_buffersink_get_frame(main_.sink, m.get()) < 0)
+    // Most pulls find nothing; the empty frame is kept for the next try.
+    FramePtr m(spare_ ? spare_ : av_frame_alloc());
+    spare_ = nullptr;
+    if (!m)
         return;
+    if (av_buffersink_get_frame(main_.sink, m.get()) < 0) {
+        spare_ = m.release();
+        return;
+    }
     m->time_base = av_buffersink_get_time_base(main_.sink);
     if (auxOn_ && aux_.sink) {
         FramePtr a(av_frame_alloc());

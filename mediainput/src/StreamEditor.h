@@ -114,4 +114,5 @@ private:
     std::unique_ptr<Stereo3DConverter> stereo_;
     AVFrame* pendingMain_ = nullptr;
     AVFrame* pendingAux_ = nullptr;
+    AVFrame* spare_ = nullptr; // an empty frame for the next pull
 };

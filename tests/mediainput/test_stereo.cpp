@@ -1,16 +1,16 @@
 #include "EditConf.h"
 #include "Stereo3D.h"
 
+#include "RefFilterChain.h"
+
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,48 +205,28 @@ TEST(StereoAnaglyph, RedCyanColourTakesRedFromLeftAndTheRestFromRight) {
 
 // What FFmpeg's stereo3d filter makes of a side-by-side RGB24 picture.
 std::vector<uint8_t> ffmpegAnaglyph(const Plane& sbs, const std::string& mode) {
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    AVFilterContext *src = nullptr, *sink = nullptr;
     const std::string args = "video_size=" + std::to_string(sbs.img.width) + "x" +
                              std::to_string(sbs.img.height) +
                              ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGB24) + ":time_base=1/25";
+    mp::test::RefFilterChain chain(args, "stereo3d=sbsl:" + mode + ",format=rgb24");
     std::vector<uint8_t> out;
-    AVFilterInOut* ins = nullptr;
-    AVFilterInOut* outs = nullptr;
     AVFrame* frame = av_frame_alloc();
-    const std::string text = "[in] stereo3d=sbsl:" + mode + ",format=rgb24 [out]";
-    if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args.c_str(),
-                                     nullptr, graph) >= 0 &&
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                     nullptr, graph) >= 0) {
-        outs = avfilter_inout_alloc();
-        ins = avfilter_inout_alloc();
-        outs->name = av_strdup("in");
-        outs->filter_ctx = src;
-        ins->name = av_strdup("out");
-        ins->filter_ctx = sink;
-        if (avfilter_graph_parse_ptr(graph, text.c_str(), &ins, &outs, nullptr) >= 0 &&
-            avfilter_graph_config(graph, nullptr) >= 0) {
-            frame->width = sbs.img.width;
-            frame->height = sbs.img.height;
-            frame->format = AV_PIX_FMT_RGB24;
-            frame->pts = 0;
-            const bool filled = av_frame_get_buffer(frame, 32) >= 0;
-            for (int y = 0; filled && y < frame->height; ++y)
-                std::memcpy(frame->data[0] + y * frame->linesize[0],
-                            sbs.img.data[0] + y * sbs.img.linesize[0], size_t(frame->width) * 3);
-            if (filled && av_buffersrc_add_frame(src, frame) >= 0 &&
-                av_buffersrc_add_frame(src, nullptr) >= 0 &&
-                av_buffersink_get_frame(sink, frame) >= 0)
-                for (int y = 0; y < frame->height; ++y)
-                    out.insert(out.end(), frame->data[0] + y * frame->linesize[0],
-                               frame->data[0] + y * frame->linesize[0] + frame->width * 3);
-        }
+    frame->width = sbs.img.width;
+    frame->height = sbs.img.height;
+    frame->format = AV_PIX_FMT_RGB24;
+    frame->pts = 0;
+    if (chain.ok() && av_frame_get_buffer(frame, 32) >= 0) {
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(frame->data[0] + y * frame->linesize[0],
+                        sbs.img.data[0] + y * sbs.img.linesize[0], size_t(frame->width) * 3);
+        const bool pushed = chain.push(frame) >= 0 && chain.push(nullptr) >= 0;
+        av_frame_unref(frame);
+        if (pushed && chain.pull(frame) >= 0)
+            for (int y = 0; y < frame->height; ++y)
+                out.insert(out.end(), frame->data[0] + y * frame->linesize[0],
+                           frame->data[0] + y * frame->linesize[0] + frame->width * 3);
     }
     av_frame_free(&frame);
-    avfilter_inout_free(&ins);
-    avfilter_inout_free(&outs);
-    avfilter_graph_free(&graph);
     return out;
 }
 
