@@ -1,0 +1,1102 @@
+#include "FfMediaStream.h"
+
+#include "EditConf.h"
+#include "FfStandIns.h"
+#include "InputRecords.h"
+#include "MediaInputBase.h"
+#include "MiLog.h"
+#include "StreamEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+const char* kTag = "INPUT:FFST";
+constexpr AVRational kMicros{1, AV_TIME_BASE};
+
+uint64_t layoutMask(const AVChannelLayout& layout) {
+    return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+}
+
+std::string layoutText(const AVChannelLayout& layout) {
+    char text[128] = "";
+    if (av_channel_layout_describe(&layout, text, sizeof(text)) < 0)
+        text[0] = '\0';
+    return text;
+}
+
+bool waitsForKeyFrame(const AVCodec* codec) {
+    if (!codec || !codec->name)
+        return false;
+    return !av_strcasecmp(codec->name, "vc1") || !av_strcasecmp(codec->name, "kmvc") ||
+           !av_strcasecmp(codec->name, "h264");
+}
+
+// Multiplies a timestamp by the scale; a result outside the 64-bit range is unknown.
+int64_t scaleTimestamp(int64_t ts, double scale) {
+    if (ts == AV_NOPTS_VALUE || scale == 1.0)
+        return ts;
+    const double v = static_cast<double>(ts) * scale;
+    if (!std::isfinite(v) || v >= 9.2e18 || v <= -9.2e18)
+        return AV_NOPTS_VALUE;
+    return static_cast<int64_t>(v);
+}
+
+} // namespace
+
+FfMediaStream::FfMediaStream(MediaInputBase* owner, AVFormatContext* fmt, AVStream* st, int index)
+    : MediaStream(owner, index), fmt_(fmt), st_(st) {
+    resetContext();
+    mediaType_ = st_->codecpar->codec_type;
+    codecId_ = st_->codecpar->codec_id;
+}
+
+FfMediaStream::~FfMediaStream() {
+    close();
+    avcodec_free_context(&ownCtx_);
+    if (parser_)
+        av_parser_close(parser_);
+}
+
+// A fresh decoder context from the demuxed stream's parameters.
+void FfMediaStream::resetContext() {
+    avcodec_free_context(&ownCtx_);
+    ownCtx_ = avcodec_alloc_context3(nullptr);
+    if (ownCtx_ && avcodec_parameters_to_context(ownCtx_, st_->codecpar) < 0)
+        avcodec_free_context(&ownCtx_);
+    if (ownCtx_)
+        ownCtx_->pkt_timebase = st_->time_base;
+    ctx_ = ownCtx_;
+}
+
+void FfMediaStream::setDecoderOptions(AVDictionary* options) {
+    av_dict_free(&decoderOpts_);
+    decoderOpts_ = options;
+}
+
+void FfMediaStream::takeCodecParams() {
+    if (!ctx_)
+        return;
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO) {
+        width_ = ctx_->width;
+        height_ = ctx_->height;
+        pixFmt_ = ctx_->pix_fmt;
+    } else if (mediaType_ == AVMEDIA_TYPE_AUDIO) {
+        sampleFmt_ = ctx_->sample_fmt;
+        sampleRate_ = ctx_->sample_rate;
+        channels_ = ctx_->ch_layout.nb_channels;
+        channelLayout_ = layoutMask(ctx_->ch_layout);
+    }
+}
+
+void FfMediaStream::setUsed(bool used) {
+    used_ = used;
+    st_->discard = used ? AVDISCARD_NONE : AVDISCARD_ALL;
+}
+
+bool FfMediaStream::open() {
+    if (opened_)
+        return true;
+    if (!decoding_) {
+        nextDts_ = nextPts_ = AV_NOPTS_VALUE;
+        opened_ = true;
+        return true;
+    }
+    if (mediaType_ != AVMEDIA_TYPE_VIDEO && mediaType_ != AVMEDIA_TYPE_AUDIO &&
+        mediaType_ != AVMEDIA_TYPE_SUBTITLE)
+        return false;
+    const bool ok = openDecoder(decoder_);
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO && ctx_) {
+        pixFmt_ = ctx_->pix_fmt;
+        updateGeometry(width_, height_, pixFmt_);
+    }
+    return ok;
+}
+
+bool FfMediaStream::openDecoder(const AVCodec* decoder) {
+    if (!decoder) {
+        av_log(nullptr, AV_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d",
+               avcodec_get_name(static_cast<AVCodecID>(codecId_)), 0, index_);
+        return false;
+    }
+    if (!ctx_)
+        return false;
+    decoder_ = decoder;
+    AVDictionary* opts = nullptr;
+    av_dict_copy(&opts, decoderOpts_, 0);
+    if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
+        av_dict_set(&opts, "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
+    if (!av_dict_get(opts, "threads", nullptr, 0))
+        av_dict_set(&opts, "threads", "1", 0);
+    // A forced decoder of another codec takes over the stream's codec id.
+    if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
+        ctx_->codec_id = decoder->id;
+    int ret = avcodec_is_open(ctx_) ? 0 : avcodec_open2(ctx_, decoder, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0,
+               index_);
+        return false;
+    }
+    if (!frame_)
+        frame_ = av_frame_alloc();
+    if (!frame_)
+        return false;
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO || mediaType_ == AVMEDIA_TYPE_AUDIO) {
+        takeCodecParams();
+    } else if (mediaType_ == AVMEDIA_TYPE_SUBTITLE) {
+        // Bitmap codecs that know their canvas draw on it, not on the video's size.
+        if ((codecId_ == AV_CODEC_ID_DVB_SUBTITLE || codecId_ == AV_CODEC_ID_DVD_SUBTITLE) &&
+            ctx_->width > 0 && ctx_->height > 0) {
+            width_ = ctx_->width;
+            height_ = ctx_->height;
+        }
+    }
+    nextDts_ = nextPts_ = AV_NOPTS_VALUE;
+    opened_ = true;
+    return true;
+}
+
+void FfMediaStream::close() {
+    if (decoding_) {
+        if (paired_ && partner_)
+            ctx_ = ownCtx_;
+        if (opened_ && ctx_ == ownCtx_) {
+            // A closed context cannot be opened again; keep a fresh one for the descriptions.
+            resetContext();
+        }
+        if (opened_)
+            decoding_ = false;
+    }
+    freeQueues();
+    av_frame_free(&frame_);
+    av_dict_free(&decoderOpts_);
+    opened_ = false;
+}
+
+void FfMediaStream::freeQueues() {
+    for (AVPacket*& p : packets_)
+        av_packet_free(&p);
+    packets_.clear();
+    for (AVPacket*& p : copyQueue_)
+        av_packet_free(&p);
+    copyQueue_.clear();
+    for (AVSubtitle& s : subtitles_)
+        avsubtitle_free(&s);
+    subtitles_.clear();
+    if (subHeld_) {
+        avsubtitle_free(&heldSub_);
+        subHeld_ = false;
+    }
+}
+
+bool FfMediaStream::isEOF() {
+    if (isPairedCompanion())
+        return partner_->isEOF();
+    return ended_;
+}
+
+bool FfMediaStream::inWindow(int64_t timestamp) {
+    if (timestamp == AV_NOPTS_VALUE || !owner_ || owner_->appType() == AV_APP_TYPE_INFO)
+        return true;
+    return timestamp >= seekTarget_ - windowStart_;
+}
+
+void FfMediaStream::seekto(int64_t microseconds) {
+    nextDts_ = nextPts_ = AV_NOPTS_VALUE;
+    dts_ = pts_ = lastOut_ = 0;
+    if (codecOpen())
+        avcodec_flush_buffers(ctx_);
+    seekTarget_ = microseconds;
+    keyWait_ = kKeyFrameWait;
+    ended_ = false;
+    // A seek back into the window must deliver again.
+    windowState_ = 0;
+    cutTs_ = 0;
+    if (eosSent_) {
+        if (editor_ && rebuildEditorInput() < 0)
+            miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
+        else
+            eosSent_ = false;
+    }
+}
+
+bool FfMediaStream::pushPacket(AVPacket* packet) {
+    if (static_cast<int>(packets_.size()) >= kPacketQueueSize)
+        return false;
+    AVPacket* queued = av_packet_alloc();
+    if (!queued || av_packet_make_refcounted(packet) < 0) {
+        // Nothing we can keep; dropping it is better than offering it forever.
+        av_packet_free(&queued);
+        av_packet_unref(packet);
+        return true;
+    }
+    av_packet_move_ref(queued, packet);
+    packets_.push_back(queued);
+    return true;
+}
+
+int FfMediaStream::parserSplit(AVCodecContext* codec, const uint8_t* buffer, int size) {
+    if (!parser_)
+        parser_ = av_parser_init(codecId_);
+    if (!parser_ || !parser_->parser || !parser_->parser->split)
+        return 0;
+    return parser_->parser->split(codec, buffer, size);
+}
+
+bool FfMediaStream::fifoHasSpace() {
+    return static_cast<int>(packets_.size()) < kPacketQueueSize;
+}
+
+bool FfMediaStream::fifoNotEmpty() {
+    return !packets_.empty();
+}
+
+bool FfMediaStream::outputReady() {
+    if (!decoding_)
+        return !copyQueue_.empty();
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO && isPairedCompanion())
+        return false;
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO || mediaType_ == AVMEDIA_TYPE_AUDIO)
+        return editor_ && editor_->hasOutput();
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE)
+        return !subtitles_.empty();
+    return false;
+}
+
+bool FfMediaStream::hasOutput(bool pump) {
+    if (windowState_ >= 2) {
+        ended_ = true;
+        return false;
+    }
+    if (outputReady())
+        return true;
+    if (!pump)
+        return false;
+    if (companion_)
+        companion_->hasOutput(true);
+    while (!packets_.empty()) {
+        AVPacket* pkt = packets_.front();
+        packets_.pop_front();
+        decodePacket(pkt);
+        av_packet_free(&pkt);
+        if (outputReady())
+            return true;
+    }
+    return false;
+}
+
+void FfMediaStream::flushOutput(bool decode) {
+    if (decode) {
+        if (hasOutput(true))
+            return;
+        if (decoding_)
+            decodePacket(nullptr);
+        return;
+    }
+    for (AVPacket*& p : packets_)
+        av_packet_free(&p);
+    packets_.clear();
+    if (decoding_) {
+        if (editor_)
+            editor_->discardAll();
+        for (AVSubtitle& s : subtitles_)
+            avsubtitle_free(&s);
+        subtitles_.clear();
+        if (codecOpen())
+            avcodec_flush_buffers(ctx_);
+    } else {
+        for (AVPacket*& p : copyQueue_)
+            av_packet_free(&p);
+        copyQueue_.clear();
+    }
+}
+
+int64_t FfMediaStream::toMicros(int64_t ts) const {
+    return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, st_->time_base, kMicros);
+}
+
+void FfMediaStream::correctTimestamps(AVPacket* pkt) {
+    const AVRational tb = st_->time_base;
+    // Undo a timestamp wrap that happened before the file's start.
+    if (!wrapDone_ && fmt_ && fmt_->start_time != AV_NOPTS_VALUE && st_->pts_wrap_bits < 64) {
+        wrapDone_ = true;
+        const int64_t start = av_rescale_q(fmt_->start_time, kMicros, tb);
+        const int64_t range = int64_t(1) << st_->pts_wrap_bits;
+        for (int64_t* ts : {&pkt->dts, &pkt->pts}) {
+            if (*ts != AV_NOPTS_VALUE && *ts > start + range / 2) {
+                *ts -= range;
+                wrapDone_ = false;
+            }
+        }
+    }
+    const int64_t offset =
+        av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, tb);
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts += offset;
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts += offset;
+    pkt->dts = scaleTimestamp(pkt->dts, tsScale_);
+    pkt->pts = scaleTimestamp(pkt->pts, tsScale_);
+
+    if (pkt->dts == AV_NOPTS_VALUE || nextDts_ == AV_NOPTS_VALUE)
+        return;
+    const bool subtitle = mediaType_ == AVMEDIA_TYPE_SUBTITLE;
+    const int64_t pktDts = av_rescale_q(pkt->dts, tb, kMicros);
+    int64_t delta = pktDts - nextDts_;
+    if (fmt_ && fmt_->iformat && (fmt_->iformat->flags & AVFMT_TS_DISCONT)) {
+        if (delta < -10000000 || (delta > 10000000 && !subtitle) || pktDts + 1 < pts_) {
+            // A jump in the source: shift every stream of the input by it.
+            if (inputOffset_)
+                *inputOffset_ -= delta;
+            const int64_t shift = av_rescale_q(delta, kMicros, tb);
+            pkt->dts -= shift;
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts -= shift;
+        }
+        return;
+    }
+    const int64_t limit = 36000000000LL;
+    if (delta < -limit || (delta > limit && !subtitle) || pktDts + 1 < pts_)
+        pkt->dts = AV_NOPTS_VALUE;
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t pktPts = av_rescale_q(pkt->pts, tb, kMicros);
+        delta = pktPts - nextDts_;
+        if (delta < -limit || (delta > limit && !subtitle) || pktDts + 1 < pts_)
+            pkt->pts = AV_NOPTS_VALUE;
+    }
+}
+
+int FfMediaStream::decodePacket(AVPacket* pkt) {
+    if (decoding_ && !codecOpen())
+        return 0;
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO && ctx_) {
+        if (isPairedCompanion())
+            ctx_->flags2 |= kFlag2CompanionView;
+        else
+            ctx_->flags2 &= ~kFlag2CompanionView;
+    }
+    if (pkt)
+        correctTimestamps(pkt);
+    if (!firstTsSeen_) {
+        const AVRational rate = st_->avg_frame_rate;
+        const int delay = ctx_ ? ctx_->has_b_frames : 0;
+        dts_ =
+            rate.num > 0 && rate.den > 0 ? -int64_t(delay) * AV_TIME_BASE * rate.den / rate.num : 0;
+        pts_ = 0;
+        if (!decoding_ && pkt && pkt->pts != AV_NOPTS_VALUE) {
+            dts_ += toMicros(pkt->pts);
+            pts_ += toMicros(pkt->pts);
+        }
+        firstTsSeen_ = true;
+    }
+    if (nextDts_ == AV_NOPTS_VALUE)
+        nextDts_ = dts_;
+    if (nextPts_ == AV_NOPTS_VALUE)
+        nextPts_ = pts_;
+    if (pkt && pkt->dts != AV_NOPTS_VALUE) {
+        nextDts_ = dts_ = toMicros(pkt->dts);
+        if (mediaType_ != AVMEDIA_TYPE_VIDEO || !decoding_)
+            nextPts_ = pts_ = dts_;
+    }
+    if (!pkt)
+        ended_ = true;
+    if (!decoding_) {
+        if (pkt)
+            queueCopyPacket(pkt);
+        return 0;
+    }
+    return decodeFrames(pkt);
+}
+
+int64_t FfMediaStream::videoFrameDuration(const AVPacket* pkt) const {
+    if (pkt && pkt->duration > 0)
+        return av_rescale_q(pkt->duration, st_->time_base, kMicros);
+    const AVRational rate = forcedRate_.num > 0 ? forcedRate_ : ffFrameRate(st_);
+    if (rate.num <= 0 || rate.den <= 0)
+        return 0;
+    return av_rescale_q(1, av_inv_q(rate), kMicros);
+}
+
+int FfMediaStream::decodeFrames(AVPacket* pkt) {
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE) {
+        pts_ = nextPts_;
+        dts_ = nextDts_;
+        return decodeSubtitle(pkt);
+    }
+    if (mediaType_ != AVMEDIA_TYPE_VIDEO && mediaType_ != AVMEDIA_TYPE_AUDIO)
+        return -1;
+    const bool video = mediaType_ == AVMEDIA_TYPE_VIDEO;
+    int ret = avcodec_send_packet(ctx_, pkt);
+    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+        return ret;
+    int passes = 0;
+    for (;;) {
+        pts_ = nextPts_;
+        dts_ = nextDts_;
+        ret = avcodec_receive_frame(ctx_, frame_);
+        if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+            return ret;
+        const bool got = ret >= 0;
+        if (!got && passes > 0)
+            break;
+        if (got && passes == 1 && pkt && !multiWarned_) {
+            miLog(kTag, MI_LOG_INFO, "Multiple frames in a packet from stream %d\n", index_);
+            multiWarned_ = true;
+        }
+        const int r = video ? decodeVideo(pkt, got) : decodeAudio(pkt, got);
+        if (video) {
+            const int64_t duration = videoFrameDuration(pkt);
+            if (dts_ != AV_NOPTS_VALUE && duration != 0 && nextDts_ != AV_NOPTS_VALUE)
+                nextDts_ += duration;
+            else
+                nextDts_ = AV_NOPTS_VALUE;
+            if (got && nextPts_ != AV_NOPTS_VALUE)
+                nextPts_ += duration;
+        }
+        ++passes;
+        if (r < 0)
+            return r;
+        if (!got)
+            break;
+    }
+    if (passes <= 1)
+        multiWarned_ = false;
+    return 0;
+}
+
+int FfMediaStream::rebuildEditorInput() {
+    return editor_ ? editor_->changeInput(editorInputName_, nullptr) : 0;
+}
+
+void FfMediaStream::sendEndOfStream() {
+    if (eosSent_)
+        return;
+    eosSent_ = true;
+    if (editor_)
+        editor_->pushFrame(editorInputName_, nullptr);
+}
+
+int FfMediaStream::decodeVideo(AVPacket* pkt, bool gotFrame) {
+    if (!gotFrame) {
+        if (!pkt && !isPairedCompanion())
+            sendEndOfStream();
+        return 0;
+    }
+    if (isPairedCompanion()) {
+        if (companionFrames_++ % 1000 == 0)
+            miLog(kTag, MI_LOG_ERROR, "why got a frame in right-eye stream?");
+    }
+    if (fieldOrder_ >= 0) {
+        frame_->interlaced_frame = 1;
+        frame_->top_field_first = fieldOrder_;
+    }
+    if (frame_->best_effort_timestamp != AV_NOPTS_VALUE) {
+        frame_->pts = frame_->best_effort_timestamp;
+        pts_ = nextPts_ = toMicros(frame_->pts);
+    }
+    if (forcedRate_.num > 0 && frame_->pts != AV_NOPTS_VALUE)
+        frame_->pts = av_rescale_q(frame_->pts, st_->time_base, av_inv_q(forcedRate_));
+
+    if (keyWait_ > 0 && waitsForKeyFrame(decoder_)) {
+        const bool playback = owner_ && owner_->appType() != AV_APP_TYPE_INFO;
+        if (!frame_->key_frame && (playback || !av_strcasecmp(decoder_->name, "vc1"))) {
+            --keyWait_;
+            av_frame_unref(frame_);
+            return 0;
+        }
+        keyWait_ = 0;
+    }
+
+    int ret = 0;
+    if (inWindow(pts_)) {
+        if (st_->sample_aspect_ratio.num)
+            frame_->sample_aspect_ratio = st_->sample_aspect_ratio;
+        if (frame_->width != width_ || frame_->height != height_ || frame_->format != pixFmt_) {
+            const char* oldName = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixFmt_));
+            const char* newName = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame_->format));
+            miLog(kTag, MI_LOG_INFO,
+                  "Input stream #%d:%d frame changed from size:%dx%d fmt:%s to size:%dx%d "
+                  "fmt:%s\n",
+                  0, index_, width_, height_, oldName ? oldName : "none", frame_->width,
+                  frame_->height, newName ? newName : "none");
+            width_ = frame_->width;
+            height_ = frame_->height;
+            pixFmt_ = frame_->format;
+            if (rebuildEditorInput() < 0) {
+                miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
+                ret = AVERROR_EXIT;
+            }
+        }
+        if (ret == 0 && !frame_->sample_aspect_ratio.num)
+            frame_->sample_aspect_ratio = ctx_->sample_aspect_ratio;
+        if (ret == 0 && editor_ && editor_->pushFrame(editorInputName_, frame_) < 0) {
+            miLog(kTag, MI_LOG_ERROR, "Failed to inject frame into filter network\n");
+            ret = AVERROR_EXIT;
+        }
+    }
+    av_frame_unref(frame_);
+    return ret;
+}
+
+int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
+    if (!gotFrame) {
+        if (!pkt)
+            sendEndOfStream();
+        return 0;
+    }
+    if (frame_->sample_rate < 1) {
+        av_log(nullptr, AV_LOG_ERROR, "Sample rate %d invalid\n", frame_->sample_rate);
+        av_frame_unref(frame_);
+        return AVERROR_INVALIDDATA;
+    }
+    const int64_t duration = int64_t(frame_->nb_samples) * AV_TIME_BASE / frame_->sample_rate;
+    AVRational tb = st_->time_base;
+    int64_t t;
+    if (frame_->pts != AV_NOPTS_VALUE) {
+        t = frame_->pts;
+        dts_ = pts_ = toMicros(t);
+    } else if (pkt && pkt->pts != AV_NOPTS_VALUE) {
+        t = pkt->pts;
+        pkt->pts = AV_NOPTS_VALUE;
+    } else {
+        t = dts_;
+        tb = kMicros;
+    }
+    // The next frame of the same packet follows this one.
+    if (dts_ != AV_NOPTS_VALUE)
+        nextDts_ = nextPts_ = dts_ + duration;
+    frame_->pts = av_rescale_q(t, tb, AVRational{1, frame_->sample_rate});
+
+    int ret = 0;
+    const bool mp3RateGlitch =
+        codecId_ == AV_CODEC_ID_MP3 && frame_->sample_rate != ctx_->sample_rate;
+    if ((nextDts_ == AV_NOPTS_VALUE || inWindow(pts_)) && !mp3RateGlitch) {
+        const bool changed =
+            frame_->format != sampleFmt_ || frame_->ch_layout.nb_channels != channels_ ||
+            layoutMask(frame_->ch_layout) != channelLayout_ || frame_->sample_rate != sampleRate_;
+        if (changed) {
+            if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+                const int n = frame_->ch_layout.nb_channels;
+                av_channel_layout_uninit(&frame_->ch_layout);
+                av_channel_layout_default(&frame_->ch_layout, n);
+                if (frame_->ch_layout.order != AV_CHANNEL_ORDER_NATIVE) {
+                    miLog(kTag, MI_LOG_ERROR,
+                          "Unable to find default channel layout for Input Stream #%d.%d\n", 0,
+                          index_);
+                    av_frame_unref(frame_);
+                    return AVERROR_EXIT;
+                }
+            }
+            const char* oldFmt = av_get_sample_fmt_name(static_cast<AVSampleFormat>(sampleFmt_));
+            const char* newFmt =
+                av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame_->format));
+            AVChannelLayout oldLayout{};
+            av_channel_layout_from_mask(&oldLayout, channelLayout_);
+            miLog(kTag, MI_LOG_INFO,
+                  "Input stream #%d:%d frame changed from rate:%d fmt:%s ch:%d chl:%s to "
+                  "rate:%d fmt:%s ch:%d chl:%s\n",
+                  0, index_, sampleRate_, oldFmt ? oldFmt : "none", channels_,
+                  layoutText(oldLayout).c_str(), frame_->sample_rate, newFmt ? newFmt : "none",
+                  frame_->ch_layout.nb_channels, layoutText(frame_->ch_layout).c_str());
+            av_channel_layout_uninit(&oldLayout);
+            sampleFmt_ = frame_->format;
+            channels_ = frame_->ch_layout.nb_channels;
+            channelLayout_ = layoutMask(frame_->ch_layout);
+            sampleRate_ = frame_->sample_rate;
+            if (rebuildEditorInput() < 0) {
+                miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
+                ret = AVERROR_EXIT;
+            }
+        }
+        if (ret == 0) {
+            if (!editor_) {
+                miLog(kTag, MI_LOG_ERROR, "No stream editor while using ffmpeg input");
+            } else if (editor_->pushFrame(editorInputName_, frame_) < 0) {
+                miLog(kTag, MI_LOG_ERROR, "Failed to inject frame into filter network\n");
+                ret = AVERROR_EXIT;
+            }
+        }
+    }
+    av_frame_unref(frame_);
+    return ret;
+}
+
+int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
+    AVPacket* empty = nullptr;
+    if (!pkt) {
+        empty = av_packet_alloc();
+        if (!empty)
+            return AVERROR(ENOMEM);
+    }
+    AVSubtitle sub{};
+    int got = 0;
+    int ret = avcodec_decode_subtitle2(ctx_, &sub, &got, pkt ? pkt : empty);
+    av_packet_free(&empty);
+    if (ret < 0 || !got)
+        return ret;
+    if (fixSubDuration_) {
+        if (subHeld_ && heldSub_.pts != AV_NOPTS_VALUE && sub.pts != AV_NOPTS_VALUE) {
+            const int64_t gap = av_rescale(sub.pts - heldSub_.pts, 1000, AV_TIME_BASE);
+            if (gap >= 0 && gap < heldSub_.end_display_time) {
+                miLog(kTag, MI_LOG_INFO, "Subtitle duration reduced from %d to %d\n",
+                      static_cast<int>(heldSub_.end_display_time), static_cast<int>(gap));
+                heldSub_.end_display_time = static_cast<uint32_t>(gap);
+            }
+        }
+        // The first subtitle comes out with the second, once its end is known.
+        std::swap(sub, heldSub_);
+        const bool hadHeld = subHeld_;
+        subHeld_ = true;
+        if (!hadHeld)
+            return ret;
+    }
+    if (inWindow(sub.pts)) {
+        if (subtitles_.size() % 10 == 0 && !subtitles_.empty())
+            miLog(kTag, MI_LOG_INFO, "Need extend the subtitles buffer size");
+        subtitles_.push_back(sub);
+    } else {
+        avsubtitle_free(&sub);
+    }
+    return ret;
+}
+
+bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
+    if (subtitles_.empty())
+        return false;
+    AVSubtitle sub = subtitles_.front();
+    subtitles_.pop_front();
+    if (!keepAtWindowEnd(sub.pts, nullptr)) {
+        avsubtitle_free(&sub);
+        return false;
+    }
+    if (sub.pts != AV_NOPTS_VALUE)
+        sub.pts += timeOffset_;
+    if (codecId_ == AV_CODEC_ID_DVB_TELETEXT) {
+        // Teletext pages sit at the bottom, moved halfway towards the centre.
+        sub.end_display_time = 4096;
+        for (unsigned i = 0; i < sub.num_rects; ++i) {
+            AVSubtitleRect* r = sub.rects[i];
+            if (r->type != SUBTITLE_BITMAP)
+                continue;
+            r->y = height_ - r->h;
+            r->x = r->x + (width_ - r->w - r->x) / 2;
+        }
+    }
+    if (forcedOnly_) {
+        unsigned kept = 0;
+        for (unsigned i = 0; i < sub.num_rects; ++i) {
+            AVSubtitleRect* r = sub.rects[i];
+            if (r->flags & AV_SUBTITLE_FLAG_FORCED) {
+                sub.rects[kept++] = r;
+                continue;
+            }
+            av_freep(&r->data[0]);
+            av_freep(&r->data[1]);
+            av_freep(&r->text);
+            av_freep(&r->ass);
+            av_freep(&sub.rects[i]);
+        }
+        sub.num_rects = kept;
+    }
+    *subtitle = sub;
+    return true;
+}
+
+void FfMediaStream::queueCopyPacket(AVPacket* pkt) {
+    dts_ = nextDts_;
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO) {
+        const int64_t duration = videoFrameDuration(pkt);
+        if (nextDts_ != AV_NOPTS_VALUE)
+            nextDts_ += duration;
+    } else if (mediaType_ == AVMEDIA_TYPE_AUDIO && ctx_ && ctx_->sample_rate > 0 &&
+               nextDts_ != AV_NOPTS_VALUE) {
+        nextDts_ += int64_t(ctx_->frame_size) * AV_TIME_BASE / ctx_->sample_rate;
+    }
+    pts_ = dts_;
+    nextPts_ = nextDts_;
+    AVPacket* queued = av_packet_alloc();
+    if (!queued) {
+        av_packet_unref(pkt);
+        return;
+    }
+    av_packet_move_ref(queued, pkt);
+    copyQueue_.push_back(queued);
+}
+
+bool FfMediaStream::getPacket(AVPacket* packet) {
+    if (decoding_ || copyQueue_.empty())
+        return false;
+    AVPacket* queued = copyQueue_.front();
+    copyQueue_.pop_front();
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, queued);
+    av_packet_free(&queued);
+    packet->pts = toMicros(packet->pts);
+    packet->dts = toMicros(packet->dts);
+    packet->duration = toMicros(packet->duration);
+    packet->time_base = kMicros;
+    return true;
+}
+
+bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
+    if (t == AV_NOPTS_VALUE)
+        return true;
+    const int rate = audio ? audio->sample_rate : 0;
+    if (t <= windowEnd_) {
+        lastOut_ = t;
+        if (audio && rate > 0) {
+            const int n = audio->nb_samples;
+            const int64_t end = t + int64_t(n) * AV_TIME_BASE / rate;
+            if (end > windowEnd_) {
+                const int64_t k = (windowEnd_ - t + 333333) * rate / AV_TIME_BASE;
+                const int kept = k < n ? static_cast<int>(k) : n;
+                audio->nb_samples = kept;
+                cutTs_ = t + int64_t(kept) * AV_TIME_BASE / rate;
+                windowState_ = 1;
+            }
+        }
+        return true;
+    }
+    if (windowState_ == 0) {
+        lastOut_ = t;
+        windowState_ = 1;
+        if (audio) {
+            audio->nb_samples = 0;
+            miLog(kTag, MI_LOG_INFO, "Audio stream pts is not continous?");
+            cutTs_ = lastOut_ = windowEnd_;
+        }
+        return true;
+    }
+    if (windowState_ == 1)
+        lastOut_ = cutTs_ > 0 ? cutTs_ : t;
+    ++windowState_;
+    ended_ = true;
+    return false;
+}
+
+bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
+    *frame = nullptr;
+    if (!editor_)
+        return true;
+    AVFrame* out = editor_->takeOutput();
+    if (!out)
+        return true;
+    if (!keepAtWindowEnd(out->pts, audio ? out : nullptr)) {
+        av_frame_free(&out);
+        return false;
+    }
+    if (out->pts != AV_NOPTS_VALUE) {
+        largestOut_ = std::max(largestOut_, out->pts);
+        out->pts += timeOffset_;
+    }
+    if (!audio)
+        updateGeometry(out->width, out->height, out->format);
+    *frame = out;
+    return true;
+}
+
+bool FfMediaStream::getVideoFrame(AVFrame** frame) {
+    return takeEditedFrame(frame, false);
+}
+
+bool FfMediaStream::getAudioFrame(AVFrame** frame) {
+    return takeEditedFrame(frame, true);
+}
+
+int FfMediaStream::onEditorChanged(StreamEditor*, const std::string&, SRC_ST_PROP*) {
+    if (ended_) {
+        if (owner_)
+            owner_->seekTo(0, -1);
+        ended_ = false;
+    }
+    return 1;
+}
+
+int64_t FfMediaStream::nextTimestamp() {
+    if (isPairedCompanion()) {
+        const int64_t t = partner_->nextTimestamp();
+        return t == AV_NOPTS_VALUE ? t : t + 1;
+    }
+    return lastOut_ + timeOffset_;
+}
+
+int64_t FfMediaStream::currentTime() {
+    if (isPairedCompanion())
+        return partner_->currentTime();
+    return pts_;
+}
+
+int64_t FfMediaStream::endTime() {
+    if (isPairedCompanion())
+        return partner_->endTime();
+    if (nextPts_ != AV_NOPTS_VALUE && largestOut_ >= nextPts_ && largestOut_ <= nextPts_ + 5000000)
+        return nextPts_;
+    return largestOut_;
+}
+
+AVRational FfMediaStream::getTimebase() {
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE)
+        return kMicros;
+    return st_->time_base;
+}
+
+void FfMediaStream::pairAsCompanionOf(FfMediaStream* base) {
+    if (!base || base == this)
+        return;
+    ctx_ = base->ctx_;
+    paired_ = true;
+    partner_ = base;
+    base->setCompanion(this);
+    if (ctx_)
+        ctx_->flags2 |= kFlag2StereoDecoding;
+}
+
+void FfMediaStream::getSrcProp(SRC_ST_PROP* prop) {
+    std::memset(prop, 0, sizeof(*prop));
+    if (mediaType_ == AVMEDIA_TYPE_AUDIO) {
+        prop->audio.timeBaseNum = 1;
+        prop->audio.timeBaseDen = sampleRate_;
+        prop->audio.sampleRate = sampleRate_;
+        prop->audio.sampleFmtName = av_get_sample_fmt_name(static_cast<AVSampleFormat>(sampleFmt_));
+        prop->audio.channelLayout = channelLayout_;
+        return;
+    }
+    prop->video.width = width_;
+    prop->video.height = height_;
+    prop->video.pixFmt = pixFmt_;
+    AVRational tb = st_->time_base;
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE)
+        tb = kMicros;
+    else if (forcedRate_.num > 0)
+        tb = av_inv_q(forcedRate_);
+    prop->video.timeBaseNum = tb.num;
+    prop->video.timeBaseDen = tb.den;
+    AVRational sar{0, 1};
+    if (st_->sample_aspect_ratio.num)
+        sar = st_->sample_aspect_ratio;
+    else if (ctx_ && ctx_->sample_aspect_ratio.num)
+        sar = ctx_->sample_aspect_ratio;
+    prop->video.sarNum = sar.num;
+    prop->video.sarDen = sar.den;
+    prop->video.swsFlags = SWS_BICUBIC;
+    if (ctx_ && (ctx_->flags & AV_CODEC_FLAG_BITEXACT))
+        prop->video.swsFlags |= SWS_BITEXACT;
+}
+
+void FfMediaStream::fillStreamInfo(avMediaInputStream* info) {
+    const AVCodecParameters* par = st_->codecpar;
+    const AVCodecContext* c = ctx_;
+    info->index = st_->index;
+    info->streamId = st_->id;
+    const AVCodec* dec = avcodec_find_decoder(par->codec_id);
+    info->hasDecoder = dec != nullptr;
+    copyRecordText(info->decoderName, dec ? dec->name : "");
+    const AVDictionaryEntry* lang = av_dict_get(st_->metadata, "language", nullptr, 0);
+    copyRecordText(info->language, lang ? lang->value : "");
+
+    int64_t bitRate = c ? c->bit_rate : par->bit_rate;
+    if (bitRate <= 0 && c)
+        bitRate = c->rc_max_rate;
+    const int bitsPerSample = av_get_bits_per_sample(par->codec_id);
+    if (mediaType_ == AVMEDIA_TYPE_AUDIO && bitsPerSample > 0)
+        bitRate = int64_t(channels_) * sampleRate_ * bitsPerSample;
+    info->bitRate = static_cast<int>(std::min<int64_t>(bitRate, INT32_MAX));
+
+    const bool av = mediaType_ == AVMEDIA_TYPE_VIDEO || mediaType_ == AVMEDIA_TYPE_AUDIO;
+    info->probeFrameCount = av ? ffProbeFrameCount(par) : 1;
+    if (editor_ || mediaType_ == AVMEDIA_TYPE_SUBTITLE)
+        info->timeBase = kMicros;
+    else
+        info->timeBase = st_->time_base;
+    info->startTime = st_->start_time;
+    info->firstDts = st_->start_time;
+    info->mediaType = c ? c->codec_type : par->codec_type;
+    info->textSubtitle = 0;
+    info->codecTimeBase = ffCodecTimeBase(st_, c ? c->ticks_per_frame : 1);
+    info->codecFlags = c ? c->flags : 0;
+    const uint8_t* extradata = c ? c->extradata : par->extradata;
+    const int extradataSize = c ? c->extradata_size : par->extradata_size;
+    setInputStreamExtradata(info, extradata, extradataSize);
+    info->disposition = st_->disposition;
+    info->debugFlags = c ? c->debug : 0;
+    info->bitsPerRawSample = c ? c->bits_per_raw_sample : par->bits_per_raw_sample;
+    info->avgFrameRate = st_->avg_frame_rate;
+    info->hasBFrames = c ? c->has_b_frames : par->video_delay;
+    info->realFrameRate = st_->r_frame_rate;
+    info->ticksPerFrame = c ? c->ticks_per_frame : 1;
+    info->chromaSampleLocation = c ? c->chroma_sample_location : par->chroma_location;
+    info->frameSize = c ? c->frame_size : par->frame_size;
+    if (c && c->subtitle_header_size > 0)
+        setInputStreamSubtitleHeader(info, c->subtitle_header, c->subtitle_header_size);
+    else
+        setInputStreamSubtitleHeader(info, nullptr, 0);
+    info->metadata = st_->metadata;
+    info->profile = c ? c->profile : par->profile;
+    info->level = c ? c->level : par->level;
+
+    info->width = width_;
+    info->height = height_;
+    int w = 0, h = 0;
+    if (editor_ && mediaType_ == AVMEDIA_TYPE_VIDEO) {
+        editor_->getVideoSize(&w, &h);
+        if (w > 0 && h > 0) {
+            info->width = w;
+            info->height = h;
+        }
+    } else if (editConf_ && editConf_->cropOn && editConf_->outWidth > 0 &&
+               editConf_->outHeight > 0) {
+        info->width = editConf_->outWidth;
+        info->height = editConf_->outHeight;
+    }
+    info->pixFmt = pixFmt_;
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE && info->pixFmt < 0)
+        info->pixFmt = AV_PIX_FMT_BGRA;
+    if (lastPixFmt_ != -1)
+        info->pixFmt = lastPixFmt_;
+    AVRational sar = st_->sample_aspect_ratio;
+    if (!sar.num && c)
+        sar = c->sample_aspect_ratio;
+    info->sampleAspectRatio = sar;
+    info->interlaced = 0;
+
+    info->sampleFmt = sampleFmt_;
+    info->sampleRate = sampleRate_;
+    info->channels = channels_;
+    info->channelLayout = channelLayout_;
+    if (mediaType_ == AVMEDIA_TYPE_AUDIO) {
+        AUDIOPROP out{};
+        bool haveOut = false;
+        if (editConf_ && editConf_->audioFormatOn) {
+            out = editConf_->audioFormat;
+            haveOut = true;
+        } else if (editor_ && editor_->getAudioFormat(&out) == 0) {
+            haveOut = true;
+        }
+        if (haveOut) {
+            info->sampleFmt = out.sampleFmt;
+            info->sampleRate = out.sampleRate;
+            info->channels = out.channels;
+            info->channelLayout = static_cast<uint32_t>(out.channelLayout);
+        }
+    }
+    AVChannelLayout layout{};
+    if (info->channelLayout)
+        av_channel_layout_from_mask(&layout, info->channelLayout);
+    else
+        av_channel_layout_default(&layout, info->channels);
+    copyRecordText(info->channelLayoutText, info->channels > 0 ? layoutText(layout).c_str() : "");
+    av_channel_layout_uninit(&layout);
+
+    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE) {
+        if (!ffIsTextSubtitleCodec(codecId_) && !ffIsBitmapSubtitleCodec(codecId_)) {
+            info->streamId = 0;
+            info->hasDecoder = 0;
+            copyRecordText(info->decoderName, "");
+            info->probeFrameCount = 0;
+            miLog(kTag, MI_LOG_INFO, "Filter the un-supported subtitle stream");
+        } else {
+            info->textSubtitle = ffIsTextSubtitleCodec(codecId_);
+        }
+    }
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(st_->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
+        miLog(kTag, MI_LOG_INFO, "Got a stream metadata %s:%s", e->key, e->value);
+    info->stream = this;
+}
+
+int FfMediaStream::copyStreamParams(AVFormatContext* outFormat, AVStream* outStream,
+                                    int copyTimebaseMode) {
+    if (!ctx_ || !outStream)
+        return -1;
+    AVCodecParameters* out = outStream->codecpar;
+    if (int64_t(ctx_->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE > INT32_MAX)
+        return AVERROR(EINVAL);
+    out->codec_id = ctx_->codec_id;
+    out->codec_type = ctx_->codec_type;
+    if (!out->codec_tag) {
+        const AVOutputFormat* of = outFormat ? outFormat->oformat : nullptr;
+        const unsigned tag = ctx_->codec_tag;
+        unsigned mapped = 0;
+        if (!of || !of->codec_tag || av_codec_get_id(of->codec_tag, tag) == ctx_->codec_id ||
+            !av_codec_get_tag2(of->codec_tag, ctx_->codec_id, &mapped))
+            out->codec_tag = tag;
+    }
+    out->bit_rate = ctx_->bit_rate;
+    out->field_order = ctx_->field_order;
+    av_freep(&out->extradata);
+    out->extradata_size = 0;
+    if (ctx_->extradata_size > 0) {
+        out->extradata =
+            static_cast<uint8_t*>(av_mallocz(ctx_->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!out->extradata)
+            return AVERROR(ENOMEM);
+        std::memcpy(out->extradata, ctx_->extradata, ctx_->extradata_size);
+        out->extradata_size = ctx_->extradata_size;
+    }
+    out->bits_per_coded_sample = ctx_->bits_per_coded_sample;
+    outStream->time_base = st_->time_base;
+
+    const AVOutputFormat* of = outFormat ? outFormat->oformat : nullptr;
+    const char* name = of && of->name ? of->name : "";
+    const bool isAvi = !std::strcmp(name, "avi");
+    const bool keepsVfr = of && (of->flags & AVFMT_VARIABLE_FPS);
+    static const char* const kVfrOk[] = {"mov", "mp4", "3gp", "3g2", "psp", "ipod", "f4v"};
+    bool vfrFamily = false;
+    for (const char* n : kVfrOk)
+        vfrFamily = vfrFamily || !std::strcmp(name, n);
+    if (isAvi || (!keepsVfr && !vfrFamily) || copyTimebaseMode == 0 || copyTimebaseMode == 2) {
+        // The frame-rate time base replaces a stream time base that is far finer than it.
+        const AVRational codecTb = ffCodecTimeBase(st_, isAvi ? 2 : ctx_->ticks_per_frame);
+        const double streamTb = av_q2d(st_->time_base);
+        const bool finer = av_q2d(codecTb) * 0.5 > streamTb && streamTb < 0.002;
+        if (codecTb.num > 0 && copyTimebaseMode != 2 && (copyTimebaseMode == 0 || finer))
+            outStream->time_base = codecTb;
+    }
+    switch (ctx_->codec_type) {
+    case AVMEDIA_TYPE_VIDEO: {
+        out->format = ctx_->pix_fmt;
+        out->width = ctx_->width;
+        out->height = ctx_->height;
+        out->video_delay = ctx_->has_b_frames;
+        AVRational sar = st_->sample_aspect_ratio;
+        if (!sar.num)
+            sar = ctx_->sample_aspect_ratio.num ? ctx_->sample_aspect_ratio : AVRational{0, 1};
+        out->sample_aspect_ratio = outStream->sample_aspect_ratio = sar;
+        outStream->avg_frame_rate = st_->avg_frame_rate;
+        break;
+    }
+    case AVMEDIA_TYPE_AUDIO:
+        av_channel_layout_uninit(&out->ch_layout);
+        av_channel_layout_copy(&out->ch_layout, &ctx_->ch_layout);
+        out->sample_rate = ctx_->sample_rate;
+        out->frame_size = ctx_->frame_size;
+        out->block_align = ctx_->block_align;
+        if ((ctx_->codec_id == AV_CODEC_ID_MP3 &&
+             (ctx_->block_align == 1 || ctx_->block_align == 1152)) ||
+            ctx_->codec_id == AV_CODEC_ID_AC3)
+            out->block_align = 0;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        out->width = ctx_->width;
+        out->height = ctx_->height;
+        break;
+    case AVMEDIA_TYPE_DATA:
+    case AVMEDIA_TYPE_ATTACHMENT:
+        break;
+    default:
+        av_log(nullptr, AV_LOG_ERROR, "Unknown codec type while copying stream");
+        break;
+    }
+    return 0;
+}

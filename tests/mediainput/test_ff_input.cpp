@@ -1,0 +1,483 @@
+// Opening files through FFmpeg: the stream table, programs, durations and metadata as
+// ffprobe sees them, the per-input options, the failures, and the seams that only a
+// patched FFmpeg reaches.
+#include "InputRecords.h"
+#include "LogCapture.h"
+#include "MiUtil.h"
+#include "test_ff_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+}
+
+using namespace mp::test;
+
+namespace {
+
+// FFmpeg's own log lines while alive.
+class FfLogCapture {
+public:
+    FfLogCapture() {
+        std::lock_guard<std::mutex> lock(mutex());
+        text().clear();
+        av_log_set_callback(&FfLogCapture::hook);
+    }
+    ~FfLogCapture() { av_log_set_callback(av_log_default_callback); }
+    bool contains(const std::string& s) const {
+        std::lock_guard<std::mutex> lock(mutex());
+        return text().find(s) != std::string::npos;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::string& text() {
+        static std::string t;
+        return t;
+    }
+    static void hook(void*, int level, const char* fmt, va_list args) {
+        if (level > AV_LOG_WARNING)
+            return;
+        char line[1024];
+        vsnprintf(line, sizeof(line), fmt, args);
+        std::lock_guard<std::mutex> lock(mutex());
+        text() += line;
+    }
+};
+
+TEST(FfMediaInput, ListsTheStreamsThatFfprobeReports) {
+    for (const char* name : {"h264_aac.mp4", "two_audio_srt.mkv", "audio.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = mediaPath(name);
+        FfMediaInput input;
+        ASSERT_TRUE(input.open(path.c_str(), nullptr));
+        const auto probe =
+            ffprobe("-show_entries stream=codec_type,codec_name -of csv=p=0 \"" + path + "\"");
+        ASSERT_EQ(input.streamCount(), static_cast<int>(probe.size()));
+        for (int i = 0; i < input.streamCount(); ++i) {
+            auto* s = static_cast<FfMediaStream*>(input.streamAt(i));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->index(), i);
+            EXPECT_TRUE(s->isFileStream());
+            const std::string line = probe[i];
+            const std::string codec = line.substr(0, line.find(','));
+            const std::string type = line.substr(line.find(',') + 1);
+            EXPECT_EQ(avcodec_get_name(static_cast<AVCodecID>(s->codecId())), codec);
+            EXPECT_EQ(av_get_media_type_string(static_cast<AVMediaType>(s->mediaType())), type);
+        }
+        const auto duration = ffprobe("-show_entries format=duration -of csv=p=0 \"" + path + "\"");
+        ASSERT_EQ(duration.size(), 1u);
+        EXPECT_NEAR(input.duration() / 1e6, std::atof(duration[0].c_str()), 0.001);
+        EXPECT_TRUE(input.seekable());
+    }
+}
+
+TEST(FfMediaInput, DescribesStreamsAndFileForTheRecords) {
+    const std::string path = mediaPath("two_audio_srt.mkv");
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(path.c_str(), nullptr));
+    ASSERT_EQ(input.streamCount(), 4);
+
+    avMediainputfile file{};
+    input.fillFileInfo(&file);
+    EXPECT_STREQ(file.formatName, "matroska,webm");
+    EXPECT_NEAR(file.duration, input.duration() / 1e6, 1e-9);
+    EXPECT_EQ(file.formatFlags, 0);
+    EXPECT_EQ(file.coverArt, nullptr);
+    EXPECT_EQ(file.metadata, input.formatContext()->metadata);
+
+    struct Row {
+        int index;
+        int type;
+        const char* language;
+        int width, height, sampleRate, channels, textSubtitle;
+    };
+    const Row rows[] = {
+        {0, AVMEDIA_TYPE_VIDEO, "", 320, 240, 0, 0, 0},
+        {1, AVMEDIA_TYPE_AUDIO, "eng", 0, 0, 48000, 2, 0},
+        {2, AVMEDIA_TYPE_AUDIO, "deu", 0, 0, 44100, 1, 0},
+        // Subtitles take the size of the largest picture of the input.
+        {3, AVMEDIA_TYPE_SUBTITLE, "eng", 320, 240, 0, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        avMediaInputStream* rec = allocInputStreamRecord();
+        input.streamAt(row.index)->fillStreamInfo(rec);
+        EXPECT_EQ(rec->index, row.index);
+        EXPECT_EQ(rec->mediaType, row.type);
+        EXPECT_STREQ(rec->language, row.language);
+        EXPECT_EQ(rec->hasDecoder, 1);
+        EXPECT_EQ(rec->probeFrameCount, 1);
+        EXPECT_EQ(rec->textSubtitle, row.textSubtitle);
+        EXPECT_EQ(rec->stream, input.streamAt(row.index));
+        if (row.type != AVMEDIA_TYPE_AUDIO) {
+            EXPECT_EQ(rec->width, row.width);
+            EXPECT_EQ(rec->height, row.height);
+        } else {
+            EXPECT_EQ(rec->sampleRate, row.sampleRate);
+            EXPECT_EQ(rec->channels, row.channels);
+            EXPECT_NE(rec->channelLayout, 0u);
+        }
+        if (row.type == AVMEDIA_TYPE_VIDEO) {
+            EXPECT_EQ(rec->pixFmt, AV_PIX_FMT_YUV420P);
+            EXPECT_EQ(rec->codecTimeBase.num, 1);
+            EXPECT_GT(rec->extradataSize, 0);
+        }
+        if (row.type == AVMEDIA_TYPE_SUBTITLE) {
+            EXPECT_EQ(rec->timeBase.num, 1);
+            EXPECT_EQ(rec->timeBase.den, 1000000);
+            EXPECT_EQ(rec->pixFmt, AV_PIX_FMT_BGRA);
+        }
+        freeInputStreamRecord(rec);
+    }
+}
+
+TEST(FfMediaInput, MatchesFfmpegStreamSpecifiers) {
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("two_audio_srt.mkv").c_str(), nullptr));
+    struct Row {
+        int stream;
+        const char* spec;
+        int result;
+    };
+    const Row rows[] = {{0, "v", 1},
+                        {1, "v", 0},
+                        {1, "a", 1},
+                        {2, "a:1", 1},
+                        {1, "a:1", 0},
+                        {3, "s", 1},
+                        {2, "2", 1},
+                        {2, "m:language:deu", 1},
+                        {1, "m:language:deu", 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(input.checkStreamSpecifier(input.streamAt(row.stream), row.spec), row.result)
+            << row.stream << " " << row.spec;
+    EXPECT_LT(input.checkStreamSpecifier(input.streamAt(0), "x:y:z"), 0);
+    EXPECT_EQ(input.checkStreamSpecifier(input.streamAt(0), nullptr), -1);
+    EXPECT_EQ(input.checkStreamSpecifier(nullptr, "v"), -1);
+}
+
+TEST(FfMediaInput, AnswersProgramQueriesOutOfRangeWithNothing) {
+    FfMediaInput input;
+    EXPECT_EQ(input.streamCountInProgram(0), 0);
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
+    EXPECT_EQ(input.programCount(), 0);
+    EXPECT_EQ(input.streamCountInProgram(-1), 0);
+    EXPECT_EQ(input.streamCountInProgram(0), 0);
+    EXPECT_EQ(input.streamInProgramAt(0, 0), nullptr);
+}
+
+TEST(FfMediaInput, ListsTheProgramsOfATransportStream) {
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/programs.ts";
+    const std::string cmd = "ffmpeg -nostdin -v error -y -i \"" + mediaPath("h264_aac.mp4") +
+                            "\" -map 0:v -map 0:a -map 0:a -c copy -program title=one:st=0:st=1 "
+                            "-program title=two:st=2 -f mpegts \"" +
+                            path + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(path.c_str(), nullptr));
+    const auto probe = ffprobe("-show_entries program=nb_streams -of csv=p=0 \"" + path + "\"");
+    ASSERT_EQ(input.programCount(), static_cast<int>(probe.size()));
+    ASSERT_EQ(input.programCount(), 2);
+    for (int p = 0; p < input.programCount(); ++p) {
+        EXPECT_EQ(input.streamCountInProgram(p), std::atoi(probe[p].c_str()));
+        for (int k = 0; k < input.streamCountInProgram(p); ++k)
+            EXPECT_NE(input.streamInProgramAt(p, k), nullptr);
+        EXPECT_EQ(input.streamInProgramAt(p, input.streamCountInProgram(p)), nullptr);
+    }
+    std::remove(path.c_str());
+}
+
+// An option list of one entry.
+struct OneOpt {
+    FnSpecifierOpt opt{};
+    std::string spec, value;
+    OneOpt(const char* s, const char* v) : spec(s), value(v) {
+        opt.specifier = spec.data();
+        opt.u.str = value.data();
+    }
+    FnSpecifierOptList list() { return FnSpecifierOptList{&opt, 1}; }
+};
+
+TEST(FfMediaInput, FailsToOpenBadInputWithItsMessage) {
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* format;
+        const char* codecSpec;
+        const char* message;
+    };
+    const std::string good = mediaPath("h264_aac.mp4");
+    const Row rows[] = {
+        {"missing file", "/nonexistent/clip.mp4", nullptr, nullptr, "No such file or directory"},
+        {"unknown format", good, "nosuchformat", nullptr, "Unknown input format: 'nosuchformat'"},
+        {"bad specifier", good, nullptr, "q:q:q", "Invalid stream specifier: q:q:q."},
+        {"not media", "/proc/self/cmdline", nullptr, nullptr, "Invalid data"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FfLogCapture log;
+        FnInputParams params{};
+        params.formatName = row.format;
+        OneOpt codec(row.codecSpec ? row.codecSpec : "", "h264");
+        if (row.codecSpec)
+            params.codecNames = codec.list();
+        FfMediaInput input;
+        EXPECT_FALSE(input.open(row.path.c_str(), &params));
+        EXPECT_EQ(input.streamCount(), 0);
+        EXPECT_EQ(input.formatContext(), nullptr);
+        EXPECT_TRUE(log.contains(row.message));
+    }
+}
+
+TEST(FfMediaInput, FallsBackToTheDefaultDecoderForAnUnknownForcedOne) {
+    FfLogCapture log;
+    FnInputParams params{};
+    OneOpt codec("v", "nosuchdecoder");
+    params.codecNames = codec.list();
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), &params));
+    EXPECT_TRUE(log.contains("Unknown decoder 'nosuchdecoder'"));
+    auto* video = static_cast<FfMediaStream*>(input.streamAt(0));
+    ASSERT_NE(video->decoder(), nullptr);
+    EXPECT_STREQ(video->decoder()->name, "h264");
+}
+
+TEST(FfMediaInput, AppliesStartTimeOffsetAndScaleOptions) {
+    FnInputParams params{};
+    params.startTime = 1000000;
+    params.inputTsOffset = 250000;
+    FnSpecifierOpt scale{};
+    std::string spec = "a";
+    scale.specifier = spec.data();
+    scale.u.dbl = 2.0;
+    params.tsScales = FnSpecifierOptList{&scale, 1};
+    OneOpt tag("v", "avc1");
+    params.codecTags = tag.list();
+
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), &params));
+    EXPECT_EQ(input.startOffset(), 1000000);
+    const int64_t demuxStart = input.formatContext()->start_time;
+    EXPECT_EQ(input.timestampOffset(), 250000 - 1000000 - demuxStart);
+    EXPECT_EQ(input.formatContext()->streams[0]->codecpar->codec_tag, MKTAG('a', 'v', 'c', '1'));
+    EXPECT_EQ(static_cast<FfMediaStream*>(input.streamAt(0))->startOffset(), 1000000);
+}
+
+TEST(FfMediaInput, PassesOnlyTheCodecOptionsADecoderKnows) {
+    FnInputParams params{};
+    AVDictionary* codecOpts = nullptr;
+    av_dict_set(&codecOpts, "threads", "3", 0);
+    av_dict_set(&codecOpts, "nosuchoption", "1", 0);
+    av_dict_set(&codecOpts, "skip_frame:a", "nokey", 0);
+    params.codecOpts = codecOpts;
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), &params));
+    // The caller's dictionary is left as it was.
+    EXPECT_EQ(params.codecOpts, codecOpts);
+    EXPECT_EQ(av_dict_count(codecOpts), 3);
+    av_dict_free(&codecOpts);
+    for (int i = 0; i < input.streamCount(); ++i) {
+        auto* s = static_cast<FfMediaStream*>(input.streamAt(i));
+        ASSERT_TRUE(s->open());
+        if (s->mediaType() == AVMEDIA_TYPE_VIDEO) {
+            EXPECT_EQ(s->codecContext()->thread_count, 3);
+        }
+        EXPECT_EQ(s->codecContext()->skip_frame, AVDISCARD_DEFAULT);
+        s->close();
+    }
+}
+
+TEST(FfMediaInput, SpecialInformationAsksTheIoContext) {
+    const std::string path = mediaPath("h264_aac.mp4");
+    FfMediaInput closed;
+    EXPECT_EQ(closed.getSpecInfo(0, 0), AVERROR(EPIPE));
+    EXPECT_EQ(closed.getSpecInfo(1, 0), AVERROR(EPIPE));
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(path.c_str(), nullptr));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(input.getSpecInfo(0, 0), st.st_size);
+    EXPECT_LT(input.getSpecInfo(1, 0), 0); // a query only disc protocols answer
+    EXPECT_EQ(input.getSpecInfo(2, 0), 0); // no stereo companion in stock files
+    EXPECT_EQ(input.getSpecInfo(7, 0), 0);
+}
+
+TEST(FfMediaInput, PairsACompanionWithItsBaseStream) {
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
+    auto* base = static_cast<FfMediaStream*>(input.streamAt(0));
+    auto* companion = static_cast<FfMediaStream*>(input.streamAt(1));
+    input.pairStreams(1, 0);
+    EXPECT_TRUE(companion->isPairedCompanion());
+    EXPECT_EQ(companion->codecContext(), base->codecContext());
+    EXPECT_TRUE(base->codecContext()->flags2 & FfMediaStream::kFlag2StereoDecoding);
+    // The companion follows its base: one timestamp above, the same end.
+    EXPECT_EQ(companion->nextTimestamp(), base->nextTimestamp() + 1);
+    base->setEnded(true);
+    EXPECT_TRUE(companion->isEOF());
+    input.pairStreams(5, 0); // out of range: nothing happens
+}
+
+TEST(FfMediaInput, LogsPathsWithTheirCredentialsMasked) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"/home/joe/clip.mp4", "/home/joe/clip.mp4"},
+        {"http://example.invalid/a@b.mp4", "http://example.invalid/a@b.mp4"},
+        {"rtsp://joe:secret@cam.invalid/live", "rtsp://***@cam.invalid/live"},
+        {"ftp://joe@host.invalid", "ftp://***@host.invalid"},
+        {"http://a:b@c@host.invalid:8080/x?u=v@w", "http://***@host.invalid:8080/x?u=v@w"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(maskCredentials(row.in), row.out);
+
+    LogCapture log;
+    FfLogCapture fflog;
+    FfMediaInput input;
+    EXPECT_FALSE(input.open("http://joe:secret@127.0.0.1:9/clip.mp4", nullptr));
+    EXPECT_FALSE(fflog.contains("secret"));
+    EXPECT_TRUE(fflog.contains("http://***@127.0.0.1:9/clip.mp4"));
+}
+
+TEST(FfMediaInput, OrdersDiscStreamsByKindThenId) {
+    struct Row {
+        std::vector<std::pair<int, int>> keys;
+        std::vector<int> order;
+    };
+    const int V = AVMEDIA_TYPE_VIDEO, A = AVMEDIA_TYPE_AUDIO, S = AVMEDIA_TYPE_SUBTITLE,
+              D = AVMEDIA_TYPE_DATA;
+    const Row rows[] = {
+        {{}, {}},
+        {{{A, 0x80}, {V, 0x1e0}, {S, 0x20}}, {1, 0, 2}},
+        {{{D, 1}, {S, 0x21}, {S, 0x20}, {A, 0x81}, {A, 0x80}, {V, 0x1e0}}, {5, 4, 3, 2, 1, 0}},
+        {{{A, 0x80}, {A, 0x80}}, {0, 1}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FfMediaInput::discStreamOrder(row.keys), row.order);
+    EXPECT_TRUE(FfMediaInput::isDiscPath("udvd:/dev/sr0"));
+    EXPECT_TRUE(FfMediaInput::isDiscPath("bd3d:/mnt/disc"));
+    EXPECT_FALSE(FfMediaInput::isDiscPath("/media/dvd:1.vob"));
+    EXPECT_FALSE(FfMediaInput::isDiscPath("http://host/dvd:"));
+}
+
+TEST(ReadErrorPolicy, DiscSourcesRideOutABurstOfErrors) {
+    struct Row {
+        bool disc;
+        int errorsBeforeEnd; // errors in a row that leave the input going
+    };
+    for (const Row row : {Row{false, 0}, Row{true, 101}}) {
+        SCOPED_TRACE(row.disc);
+        ReadErrorPolicy policy(row.disc);
+        int repeats = -1, logged = 0;
+        auto onRepeat = [&](int n) { repeats = n; };
+        auto onError = [&](int) { ++logged; };
+        for (int i = 0; i < row.errorsBeforeEnd; ++i)
+            ASSERT_FALSE(policy.onError(AVERROR(EIO), onRepeat, onError)) << i;
+        EXPECT_TRUE(policy.onError(AVERROR(EIO), onRepeat, onError));
+        EXPECT_TRUE(policy.onError(AVERROR(EIO), onRepeat, onError));
+        EXPECT_TRUE(policy.onError(AVERROR_INVALIDDATA, onRepeat, onError));
+        EXPECT_EQ(repeats, 1);
+        EXPECT_EQ(logged, 2);
+        // A good read starts the count again.
+        policy.onSuccess();
+        if (row.disc) {
+            EXPECT_FALSE(policy.onError(AVERROR(EIO), onRepeat, onError));
+        }
+    }
+}
+
+// A Matroska file of that many tiny PCM streams, one packet each.
+bool writeManyStreams(const std::string& path, int count) {
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) < 0)
+        return false;
+    out->max_streams = count + 1;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        AVStream* st = avformat_new_stream(out, nullptr);
+        ok = st != nullptr;
+        if (!ok)
+            break;
+        st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        st->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+        st->codecpar->sample_rate = 8000;
+        st->codecpar->format = AV_SAMPLE_FMT_S16;
+        av_channel_layout_default(&st->codecpar->ch_layout, 1);
+        st->time_base = AVRational{1, 1000};
+    }
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
+    ok = ok && avformat_write_header(out, nullptr) >= 0;
+    uint8_t samples[160] = {};
+    for (int i = 0; i < count && ok; ++i) {
+        AVPacket* pkt = av_packet_alloc();
+        av_new_packet(pkt, sizeof(samples));
+        std::memcpy(pkt->data, samples, sizeof(samples));
+        pkt->stream_index = i;
+        pkt->pts = pkt->dts = 0;
+        pkt->duration = 10;
+        ok = av_interleaved_write_frame(out, pkt) >= 0;
+        av_packet_free(&pkt);
+    }
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out->pb)
+        avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+TEST(FfMediaInput, IgnoresStreamsBeyondTheStreamTable) {
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/many_streams.mkv";
+    const int total = MediaInputBase::kMaxStreams + 6;
+    ASSERT_TRUE(writeManyStreams(path, total));
+    FnInputParams params{};
+    AVDictionary* fmtOpts = nullptr;
+    av_dict_set_int(&fmtOpts, "max_streams", total + 1, 0);
+    params.formatOpts = fmtOpts;
+    LogCapture log;
+    FfMediaInput input;
+    const bool opened = input.open(path.c_str(), &params);
+    av_dict_free(&fmtOpts);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(input.formatContext()->nb_streams, static_cast<unsigned>(total));
+    EXPECT_EQ(input.streamCount(), static_cast<int>(MediaInputBase::kMaxStreams));
+    EXPECT_EQ(input.streamAt(MediaInputBase::kMaxStreams), nullptr);
+    EXPECT_NE(input.streamAt(MediaInputBase::kMaxStreams - 1), nullptr);
+    EXPECT_TRUE(log.contains("INPUT:FFIN", "Stream 1024 ignored"));
+    EXPECT_EQ(input.formatContext()->streams[total - 1]->discard, AVDISCARD_ALL);
+    std::remove(path.c_str());
+}
+
+TEST(FfMediaInput, GivesNoBitRateForAZeroDuration) {
+    struct Row {
+        int64_t size, duration, rate;
+    };
+    const Row rows[] = {{1000, 1000000, 8000},
+                        {1000, 0, 0},
+                        {0, 1000000, 0},
+                        {-1, 5, 0},
+                        {INT64_MAX / 16, 1000000, INT64_MAX / 16 * 8}};
+    for (const Row& row : rows)
+        EXPECT_EQ(FfMediaInput::bitRate(row.size, row.duration), row.rate)
+            << row.size << "/" << row.duration;
+}
+
+} // namespace
