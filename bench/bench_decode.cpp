@@ -1,0 +1,245 @@
+// Decoding and accurate seeking of the 1080p clip through FfMediaInput and FfMediaStream,
+// beside a bare libavformat + libavcodec loop doing the same work.
+#include "EditConf.h"
+#include "FfMediaInput.h"
+#include "FfMediaStream.h"
+#include "StreamEditor.h"
+
+#include <Rezorez.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The project side: the clip's video stream with an editor of its own.
+class Project {
+public:
+    Project(const std::string& path, const char* threads, AVAppType app) {
+        av_dict_set(&codecOpts_, "threads", threads, 0);
+        params_.codecOpts = codecOpts_;
+        input_.setEditConf(&conf_);
+        input_.setAppType(app);
+        if (!input_.open(path.c_str(), &params_))
+            return;
+        for (int i = 0; i < input_.streamCount(); ++i) {
+            MediaStream* s = input_.streamAt(i);
+            const bool video = s->mediaType() == AVMEDIA_TYPE_VIDEO && !video_;
+            s->setUsed(video);
+            if (video)
+                video_ = s;
+        }
+        if (!video_ || !video_->open())
+            return;
+        video_->setEditor(&editor_, "i0");
+        ok_ = editor_.init("", {"i0"}, {video_}, {&conf_}) >= 0 && input_.start();
+    }
+    ~Project() {
+        input_.stop();
+        if (video_)
+            video_->close();
+        av_dict_free(&codecOpts_);
+    }
+    bool ok() const { return ok_; }
+
+    // The next frame's timestamp in microseconds; false at the end.
+    bool nextFrame(int64_t* pts) {
+        for (;;) {
+            if (MediaStream* s = input_.checkOutputStream(-1)) {
+                AVFrame* frame = nullptr;
+                if (s->getVideoFrame(&frame) && frame) {
+                    *pts = frame->pts;
+                    av_frame_free(&frame);
+                    return true;
+                }
+            }
+            const int r = input_.pushPacket();
+            if (r == AVERROR(EAGAIN))
+                std::this_thread::yield();
+            else if (r < 0)
+                return false;
+        }
+    }
+    bool seek(int64_t target) { return input_.seekTo(target, -1); }
+
+private:
+    AVDictionary* codecOpts_ = nullptr;
+    FnInputParams params_{};
+    EditConf conf_;
+    FfMediaInput input_;
+    StreamEditor editor_;
+    MediaStream* video_ = nullptr;
+    bool ok_ = false;
+};
+
+// The reference side: read, decode, nothing else.
+class Reference {
+public:
+    Reference(const std::string& path, int threads) {
+        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(fmt_, nullptr) < 0)
+            return;
+        const AVCodec* codec = nullptr;
+        index_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (index_ < 0 || !codec)
+            return;
+        st_ = fmt_->streams[index_];
+        ctx_ = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx_, st_->codecpar);
+        ctx_->pkt_timebase = st_->time_base;
+        ctx_->thread_count = threads;
+        ok_ = avcodec_open2(ctx_, codec, nullptr) >= 0;
+        pkt_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+    }
+    ~Reference() {
+        av_packet_free(&pkt_);
+        av_frame_free(&frame_);
+        avcodec_free_context(&ctx_);
+        avformat_close_input(&fmt_);
+    }
+    bool ok() const { return ok_; }
+
+    bool nextFrame(int64_t* pts) {
+        for (;;) {
+            const int r = avcodec_receive_frame(ctx_, frame_);
+            if (r >= 0) {
+                *pts = av_rescale_q(frame_->best_effort_timestamp, st_->time_base,
+                                    AVRational{1, AV_TIME_BASE});
+                av_frame_unref(frame_);
+                return true;
+            }
+            if (r == AVERROR_EOF)
+                return false;
+            if (draining_)
+                return false;
+            if (av_read_frame(fmt_, pkt_) < 0) {
+                draining_ = true;
+                avcodec_send_packet(ctx_, nullptr);
+                continue;
+            }
+            if (pkt_->stream_index == index_)
+                avcodec_send_packet(ctx_, pkt_);
+            av_packet_unref(pkt_);
+        }
+    }
+    // Lands one second early, as the player's seeks do.
+    bool seek(int64_t target) {
+        const int64_t early = std::max<int64_t>(0, target - 1000000);
+        const int r = av_seek_frame(
+            fmt_, index_, av_rescale_q(early, AVRational{1, AV_TIME_BASE}, st_->time_base),
+            AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(ctx_);
+        draining_ = false;
+        return r >= 0;
+    }
+
+private:
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* ctx_ = nullptr;
+    AVStream* st_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    int index_ = -1;
+    bool ok_ = false;
+    bool draining_ = false;
+};
+
+template <typename Side> double decodeFps(Side& side, int* frames) {
+    const auto t0 = Clock::now();
+    *frames = 0;
+    int64_t pts = 0;
+    while (side.nextFrame(&pts))
+        ++*frames;
+    return *frames / secondsSince(t0);
+}
+
+// Milliseconds from the seek request to the first frame at or after the target.
+template <typename Side> double accurateSeekMs(Side& side, int64_t target) {
+    const auto t0 = Clock::now();
+    side.seek(target);
+    int64_t pts = 0;
+    while (side.nextFrame(&pts) && pts < target) {
+    }
+    return secondsSince(t0) * 1000;
+}
+
+} // namespace
+
+int main() {
+    const char* dir = std::getenv("MP_TEST_MEDIA_DIR");
+    const std::string path = std::string(dir ? dir : "build/release/media") + "/bench_1080p.mp4";
+    av_log_set_level(AV_LOG_ERROR);
+    SetLogLevel(2);
+
+    double worstRatio = 1e9, shownProject = 0, shownReference = 0;
+    struct Setting {
+        const char* name;
+        const char* option;
+        int threads;
+    };
+    for (const Setting& s : {Setting{"1 thread", "1", 1}, Setting{"auto threads", "0", 0}}) {
+        double project = 0, reference = 0;
+        int projectFrames = 0, referenceFrames = 0;
+        // Best of several alternating runs, so that a busy machine hurts both sides alike.
+        for (int run = 0; run < 5; ++run) {
+            Project p(path, s.option, AV_APP_TYPE_INFO);
+            Reference r(path, s.threads);
+            if (!p.ok() || !r.ok()) {
+                std::fprintf(stderr, "cannot open %s\n", path.c_str());
+                return 1;
+            }
+            project = std::max(project, decodeFps(p, &projectFrames));
+            reference = std::max(reference, decodeFps(r, &referenceFrames));
+        }
+        const double ratio = project / reference;
+        std::printf("decode (%s): project %.1f fps (%d frames), reference %.1f fps (%d frames), "
+                    "ratio %.3f\n",
+                    s.name, project, projectFrames, reference, referenceFrames, ratio);
+        if (ratio < worstRatio) {
+            worstRatio = ratio;
+            shownProject = project;
+            shownReference = reference;
+        }
+    }
+
+    const int64_t targets[] = {2300000, 7700000, 4100000, 8900000, 1300000,
+                               6500000, 3700000, 5900000, 2900000};
+    std::vector<double> projectMs, referenceMs;
+    {
+        Project p(path, "1", AV_APP_TYPE_PLAYBACK);
+        Reference r(path, 1);
+        for (int64_t t : targets) {
+            projectMs.push_back(accurateSeekMs(p, t));
+            referenceMs.push_back(accurateSeekMs(r, t));
+        }
+    }
+    const double pm = median(projectMs), rm = median(referenceMs);
+    std::printf("seek: project %.1f ms, reference %.1f ms, ratio %.3f\n", pm, rm, pm / rm);
+    std::printf("decode: project %.1f fps, reference %.1f fps, ratio %.3f\n", shownProject,
+                shownReference, worstRatio);
+    return 0;
+}
