@@ -1,0 +1,46 @@
+// Decoded video of an inner stream run through a stream editor that may be shared with
+// other inputs (2D-to-3D, subtitle burn-in, watermarks). Neither the editor nor the inner
+// stream is owned.
+#pragma once
+
+#include "BaseStreamProxy.h"
+#include "EditConf.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class EditChainStream : public BaseStreamProxy {
+public:
+    explicit EditChainStream(MediaStream* inner = nullptr);
+    ~EditChainStream() override = default;
+
+    bool open() override;
+    bool hasOutput(bool pump) override;
+    void flushOutput(bool decode) override;
+    bool getVideoFrame(AVFrame** frame) override;
+    bool getAudioFrame(AVFrame** frame) override;
+    bool getSubtitle(AVSubtitle* subtitle) override;
+    int64_t nextTimestamp() override;
+    EditConf* editConf() override { return &conf_; }
+    void getSrcProp(SRC_ST_PROP* prop) override;
+    void getOutProp(SRC_ST_PROP* prop) override;
+    void fillStreamInfo(avMediaInputStream* info) override;
+
+    // Only the first pair is used: the editor of this stream and its input name there.
+    virtual void addEditor(StreamEditor* editor, const std::string& name);
+
+private:
+    StreamEditor* chainEditor() const { return editors_.empty() ? nullptr : editors_[0].first; }
+    const std::string& chainName() const;
+    bool pendingOutput();
+    void feedOneFrame();
+    // Overwrites width and height with the editor's output size when it knows one; false
+    // without an editor.
+    bool editorSize(int* width, int* height) const;
+
+    std::vector<std::pair<StreamEditor*, std::string>> editors_;
+    EditConf conf_;
+    int64_t lastOutputTime_ = 0;
+    int lastInputPixFmt_ = -1;
+};

@@ -1,0 +1,127 @@
+// Stream wrappers of composite inputs and the edit chain.
+#include "BaseStreamProxy.h"
+#include "EditChainStream.h"
+#include "FakeMedia.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/frame.h>
+}
+
+using mp::test::FakeMediaInput;
+using mp::test::FakeMediaStream;
+
+namespace {
+
+// A wrapper whose inner stream can be set from the test.
+struct Wrapper : BaseStreamProxy {
+    explicit Wrapper(MediaStream* inner = nullptr) { inner_ = inner; }
+};
+
+TEST(StreamProxy, WithoutInnerStreamReportsAnEndedUnusedEmptyStream) {
+    mp::test::LogCapture log;
+    Wrapper w;
+    w.setUsed(true);
+    EXPECT_EQ(w.mediaType(), -1);
+    EXPECT_EQ(w.codecId(), 0);
+    EXPECT_FALSE(w.isUsed());
+    EXPECT_TRUE(w.isEOF());
+    EXPECT_FALSE(w.open());
+    EXPECT_FALSE(w.hasOutput(true));
+    EXPECT_EQ(w.nextTimestamp(), AV_NOPTS_VALUE);
+    EXPECT_EQ(w.getTimebase().num, 1);
+    EXPECT_EQ(w.getTimebase().den, 1);
+    EXPECT_EQ(w.owner(), nullptr);
+    EXPECT_EQ(w.editConf(), nullptr);
+    EXPECT_EQ(w.pixFmt(), -1);
+    AVFrame* frame = nullptr;
+    EXPECT_FALSE(w.getVideoFrame(&frame));
+    EXPECT_EQ(w.editorInputName(), "");
+    EXPECT_TRUE(log.contains("INPUT:BASEPROXYST", "Why no id in editor"));
+}
+
+TEST(StreamProxy, ForwardsToItsInnerStreamAndNamesTheInnerOwner) {
+    FakeMediaInput input;
+    FakeMediaStream* inner = input.addFakeStream(AVMEDIA_TYPE_AUDIO);
+    Wrapper w(inner);
+    w.setIndex(7);
+    w.setUsed(true);
+    inner->addReady(1234);
+    EXPECT_TRUE(inner->isUsed());
+    EXPECT_EQ(w.index(), 7); // the proxy keeps its own index
+    EXPECT_EQ(inner->index(), 0);
+    EXPECT_EQ(w.owner(), &input);
+    EXPECT_EQ(w.mediaType(), AVMEDIA_TYPE_AUDIO);
+    EXPECT_TRUE(w.hasOutput(false));
+    EXPECT_EQ(w.nextTimestamp(), 1234);
+    w.setWindowStart(55);
+    EXPECT_EQ(inner->windowStart(), 55);
+    w.updateGeometry(10, 20, 3); // no own geometry: the inner stream's fields
+    EXPECT_EQ(inner->lastWidth(), 10);
+    EXPECT_EQ(w.pixFmt(), 3);
+}
+
+TEST(StreamProxy, InnermostStreamWalksThroughNestedWrappers) {
+    FakeMediaInput input;
+    FakeMediaStream* file = input.addFakeStream();
+    Wrapper a(file), b(&a), c(&b);
+    EXPECT_EQ(BaseStreamProxy::innermostStream(&c), file);
+    EXPECT_EQ(BaseStreamProxy::innermostStream(file), file);
+    Wrapper empty, onEmpty(&empty);
+    EXPECT_EQ(BaseStreamProxy::innermostStream(&onEmpty), nullptr);
+    EXPECT_EQ(BaseStreamProxy::innermostStream(nullptr), nullptr);
+}
+
+TEST(EditChain, WithoutEditorPassesFramesThroughAndTracksThem) {
+    FakeMediaInput input;
+    FakeMediaStream* inner = input.addFakeStream(AVMEDIA_TYPE_VIDEO);
+    EditChainStream chain(inner);
+    inner->setPixFmt(0);
+    EXPECT_EQ(chain.nextTimestamp(), 0);
+    inner->addReady(40000);
+    inner->addReady(80000);
+    ASSERT_TRUE(chain.hasOutput(true));
+    AVFrame* frame = nullptr;
+    ASSERT_TRUE(chain.getVideoFrame(&frame));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pts, 40000);
+    EXPECT_EQ(chain.nextTimestamp(), 40000);
+    av_frame_free(&frame);
+    ASSERT_TRUE(chain.getVideoFrame(&frame));
+    EXPECT_EQ(chain.nextTimestamp(), 80000);
+    av_frame_free(&frame);
+    EXPECT_FALSE(chain.getVideoFrame(&frame));
+    EXPECT_EQ(frame, nullptr);
+    // Own geometry: the frames' format stays with the chain; none known yet, so the
+    // inner stream's is reported.
+    chain.setPixFmt(5);
+    EXPECT_EQ(inner->pixFmt(), 0);
+    EXPECT_EQ(chain.pixFmt(), 5);
+}
+
+TEST(EditChain, RefusesAudioAndSubtitleOutputWithAMessage) {
+    mp::test::LogCapture log;
+    EditChainStream chain;
+    AVFrame* frame = nullptr;
+    EXPECT_FALSE(chain.getAudioFrame(&frame));
+    EXPECT_FALSE(chain.getSubtitle(nullptr));
+    EXPECT_TRUE(log.contains("INPUT:EDITCH", "Can not get the edited chain for audio"));
+    EXPECT_TRUE(log.contains("INPUT:EDITCH", "Can not get the edited chain for subtitle"));
+}
+
+TEST(EditChain, OwnEditSettingsAreWhatTheStreamReports) {
+    FakeMediaInput input;
+    FakeMediaStream* inner = input.addFakeStream(AVMEDIA_TYPE_VIDEO);
+    EditConf other;
+    inner->setEditConf(&other);
+    EditChainStream chain(inner);
+    ASSERT_NE(chain.editConf(), nullptr);
+    EXPECT_NE(chain.editConf(), &other);
+    chain.editConf()->stereoOn = true;
+    EXPECT_FALSE(other.stereoOn);
+}
+
+} // namespace
