@@ -1,0 +1,96 @@
+#include "InputRegistry.h"
+
+#include "MiLog.h"
+#include "NormalInputFile.h"
+
+#include <cstring>
+#include <utility>
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+// Deeper descriptions are refused: each level costs stack in the nested parse.
+constexpr int kMaxNesting = 32;
+
+struct LentOptions {
+    FnInputParams params;
+    AVDictionary* ownFormatOpts = nullptr; // the engine's copy once it added options
+    LentOptions() { std::memset(&params, 0, sizeof(params)); }
+    ~LentOptions() { av_dict_free(&ownFormatOpts); }
+};
+
+thread_local LentOptions t_lent;
+thread_local int t_depth = 0;
+
+// Adding a keyword is one row here.
+const std::pair<const char*, InputCreator> kInputKinds[] = {
+    {"normal", &createInput<NormalInputFile>},
+};
+
+} // namespace
+
+MediaInputRegistry::MediaInputRegistry() {
+    for (const auto& kind : kInputKinds)
+        kinds_.emplace(kind.first, kind.second);
+}
+
+MediaInputRegistry& MediaInputRegistry::instance() {
+    // Built on first use and kept: a parse on another thread may be reading it.
+    static MediaInputRegistry* registry = new MediaInputRegistry();
+    return *registry;
+}
+
+InputCreator MediaInputRegistry::creator(const std::string& keyword) const {
+    auto it = kinds_.find(keyword);
+    return it == kinds_.end() ? nullptr : it->second;
+}
+
+FnInputParams* MediaInputRegistry::lentOptions() {
+    return &t_lent.params;
+}
+
+void MediaInputRegistry::lendOptions(const FnInputParams* options) {
+    clearLentOptions();
+    if (options)
+        std::memcpy(&t_lent.params, options, sizeof(FnInputParams));
+}
+
+void MediaInputRegistry::clearLentOptions() {
+    av_dict_free(&t_lent.ownFormatOpts);
+    std::memset(&t_lent.params, 0, sizeof(FnInputParams));
+}
+
+void MediaInputRegistry::setLentFormatOption(const char* key, const char* value) {
+    if (!t_lent.ownFormatOpts && t_lent.params.formatOpts)
+        av_dict_copy(&t_lent.ownFormatOpts, t_lent.params.formatOpts, 0);
+    av_dict_set(&t_lent.ownFormatOpts, key, value, 0);
+    t_lent.params.formatOpts = t_lent.ownFormatOpts;
+}
+
+MediaInputBase* parseInputDescription(const std::string& text) {
+    std::string keyword = "normal";
+    std::string params;
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        params = "fn:" + text;
+    } else {
+        keyword = text.substr(0, eq);
+        params = text.substr(eq + 1);
+    }
+    InputCreator create = MediaInputRegistry::instance().creator(keyword);
+    if (!create)
+        return nullptr;
+    if (t_depth >= kMaxNesting) {
+        miLog("INPUT:BASE", MI_LOG_ERROR, "Input description nested deeper than %d levels",
+              kMaxNesting);
+        return nullptr;
+    }
+    struct DepthGuard {
+        DepthGuard() { ++t_depth; }
+        ~DepthGuard() { --t_depth; }
+    } guard;
+    return create(params);
+}
