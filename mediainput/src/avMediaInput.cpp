@@ -1,0 +1,403 @@
+#include "avMediaInput.h"
+
+#include "InputRecords.h"
+#include "InputRegistry.h"
+#include "MediaInputBase.h"
+#include "MediaStream.h"
+#include "MiLog.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+// The stereo companion codec of the FFmpeg build the engine was first made for; a stock
+// FFmpeg never reports it.
+constexpr int kStereoCompanionCodecId = 0x57415834;
+
+// Marks the frames that the engine handed out, so that release refuses foreign ones.
+char g_engineFrameMarker;
+
+void refreshStreamRecord(avMediaInputStream* record, MediaStream* stream) {
+    const int companion = record->companionStream;
+    // The fill makes new copies; the old ones must not leak.
+    setInputStreamExtradata(record, nullptr, 0);
+    setInputStreamSubtitleHeader(record, nullptr, 0);
+    stream->fillStreamInfo(record);
+    record->stream = stream;
+    record->index = stream->index();
+    record->companionStream = companion;
+}
+
+avMediaInputStream* recordOf(avMediainputfile* file, MediaStream* stream) {
+    for (int i = 0; i < file->streamCount; ++i)
+        if (file->streams[i] && file->streams[i]->stream == stream)
+            return file->streams[i];
+    return nullptr;
+}
+
+avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
+    std::unique_ptr<MediaInputBase> input(rawInput);
+    avMediainputfile* file = allocInputFileRecord();
+    if (!file)
+        return nullptr;
+    file->input = input.release();
+    file->input->fillFileInfo(file);
+
+    int count = file->input->streamCount();
+    if (count < 0)
+        count = 0;
+    if (count > 0) {
+        file->streams = static_cast<avMediaInputStream**>(
+            av_calloc(static_cast<size_t>(count), sizeof(avMediaInputStream*)));
+        if (!file->streams)
+            count = 0;
+    }
+    file->streamCount = count;
+
+    int widest = -1, widestWidth = 0, companion = -1;
+    for (int i = 0; i < count; ++i) {
+        avMediaInputStream* record = allocInputStreamRecord();
+        file->streams[i] = record;
+        if (!record)
+            continue;
+        MediaStream* st = file->input->streamAt(i);
+        if (!st) {
+            // Keeps the positions aligned with the input; the record describes nothing.
+            miLog("INPUT", MI_LOG_ERROR, "No stream at position %d, its record stays empty", i);
+            record->index = i;
+            record->mediaType = AVMEDIA_TYPE_UNKNOWN;
+            continue;
+        }
+        refreshStreamRecord(record, st);
+        if (st->codecId() == AV_CODEC_ID_H264 && record->width > widestWidth) {
+            widestWidth = record->width;
+            widest = i;
+        }
+        if (st->codecId() == kStereoCompanionCodecId)
+            companion = i;
+    }
+    if (widest >= 0 && companion >= 0)
+        file->streams[widest]->companionStream = companion;
+
+    file->duration = static_cast<double>(file->input->duration()) / 1000000.0;
+    file->stereoPair = file->input->getSpecInfo(2, 0) > 0 ? 1 : 0;
+    return file;
+}
+
+int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* packet) {
+    packet->streamIndex = st->index();
+    if (st->isCopy()) {
+        AVPacket* pkt = av_packet_alloc();
+        if (!pkt)
+            return AVERROR(ENOMEM);
+        if (!st->getPacket(pkt)) {
+            av_packet_free(&pkt);
+            return AVERROR(EAGAIN);
+        }
+        packet->kind = AVMI_PACKET_COMPRESSED;
+        packet->payload.packet = pkt;
+        packet->duration = pkt->duration > INT_MAX ? INT_MAX : static_cast<int>(pkt->duration);
+        return 0;
+    }
+    const int type = st->mediaType();
+    if (type == AVMEDIA_TYPE_SUBTITLE) {
+        if (!st->getSubtitle(&packet->payload.subtitle))
+            return AVERROR(EAGAIN);
+        packet->kind = AVMI_PACKET_SUBTITLE;
+        return 0;
+    }
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+        return AVERROR(EAGAIN);
+    AVFrame* frame = nullptr;
+    const bool got =
+        type == AVMEDIA_TYPE_VIDEO ? st->getVideoFrame(&frame) : st->getAudioFrame(&frame);
+    if (!got || !frame) {
+        av_frame_free(&frame);
+        return AVERROR(EAGAIN);
+    }
+    frame->opaque = &g_engineFrameMarker;
+    packet->kind = AVMI_PACKET_FRAME;
+    packet->payload.frame = frame;
+    packet->geometryChanged = st->geometryChanged() ? 1 : 0;
+    if (packet->geometryChanged)
+        if (avMediaInputStream* record = recordOf(file, st))
+            refreshStreamRecord(record, st);
+    return 0;
+}
+
+int takeFromOutput(avMediainputfile* file, avMediaInputPacket* packet) {
+    MediaStream* st = file->input->checkOutputStream(-1);
+    if (!st)
+        return AVERROR(EAGAIN);
+    return fillFromStream(file, st, packet);
+}
+
+bool usable(const avMediaInputStream* s) {
+    if (!s || !s->hasDecoder || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return false;
+    switch (s->mediaType) {
+    case AVMEDIA_TYPE_VIDEO:
+        return int64_t(s->width) * s->height > 0 && s->pixFmt != -1;
+    case AVMEDIA_TYPE_AUDIO:
+        return s->channels >= 1 && s->channels <= 8 && s->sampleRate > 0 && s->sampleFmt != -1;
+    case AVMEDIA_TYPE_SUBTITLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where fonts.conf is looked for: the first folder of FONTCONFIG_PATH, else ./fonts.
+std::string fontsConfPath() {
+    const char* env = std::getenv("FONTCONFIG_PATH");
+    if (env && *env) {
+        std::string first(env);
+        first = first.substr(0, first.find(':'));
+        return first + "/fonts.conf";
+    }
+    return "fonts/fonts.conf";
+}
+
+} // namespace
+
+extern "C" {
+
+int avMedia_CheckFontConf(int create) {
+    try {
+        struct stat info;
+        if (::stat(fontsConfPath().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return 1;
+        // Writing the file belongs with the text subtitle renderer, not built yet.
+        return create == 1 ? -1 : 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+avMediainputfile* avMedia_ParseInputFile(const char* description, FnInputParams* options) {
+    MediaInputRegistry& registry = MediaInputRegistry::instance();
+    registry.lendOptions(options);
+    avMediainputfile* file = avMedia_ParseInputFileSimple(description);
+    registry.clearLentOptions();
+    return file;
+}
+
+avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
+    MediaInputRegistry& registry = MediaInputRegistry::instance();
+    avMediainputfile* file = nullptr;
+    try {
+        if (description) {
+            if (MediaInputBase* input = parseInputDescription(description))
+                file = buildFileRecord(input);
+        }
+    } catch (...) {
+        miLog("INPUT", MI_LOG_ERROR, "Parsing an input description failed");
+        file = nullptr;
+    }
+    // Options lent or added for this parse never reach the next one.
+    registry.clearLentOptions();
+    return file;
+}
+
+int avMedia_StartInputFile(avMediainputfile* file) {
+    if (!file || !file->input)
+        return -1;
+    try {
+        MediaInputBase* input = file->input;
+        bool ok = true;
+        const int count = input->streamCount();
+        for (int i = 0; i < count && ok; ++i) {
+            MediaStream* st = input->streamAt(i);
+            if (st && st->isUsed() && !st->open())
+                ok = false;
+        }
+        if (ok)
+            ok = input->start();
+        for (int i = 0; i < file->streamCount; ++i) {
+            MediaStream* st = input->streamAt(i);
+            if (st && file->streams[i])
+                refreshStreamRecord(file->streams[i], st);
+        }
+        return ok ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int avMedia_StartInputFileEx(avMediainputfile* file, AVAppType type) {
+    if (!file || !file->input)
+        return -1;
+    file->input->setAppType(type);
+    return avMedia_StartInputFile(file);
+}
+
+void avMedia_CloseInputFile(avMediainputfile* file) {
+    if (!file)
+        return;
+    try {
+        MediaInputBase* input = file->input;
+        file->input = nullptr;
+        // Reading stops before the streams close under it.
+        if (input)
+            input->stop();
+        for (int i = 0; i < file->streamCount; ++i)
+            if (file->streams && file->streams[i] && file->streams[i]->stream)
+                file->streams[i]->stream->close();
+        freeInputFileRecord(file);
+        delete input;
+    } catch (...) {
+        miLog("INPUT", MI_LOG_ERROR, "Closing an input failed");
+    }
+}
+
+void avMedia_CloseInputStream(avMediaInputStream* stream) {
+    if (!stream)
+        return;
+    setInputStreamExtradata(stream, nullptr, 0);
+    setInputStreamSubtitleHeader(stream, nullptr, 0);
+    if (stream->stream)
+        stream->stream->close();
+}
+
+int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds, int streamIndex) {
+    if (!file || !file->input)
+        return -1;
+    try {
+        return file->input->seekTo(microseconds, streamIndex) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet) {
+    if (!file || !file->input || !packet)
+        return AVERROR(EINVAL);
+    try {
+        int ret = takeFromOutput(file, packet);
+        if (ret != AVERROR(EAGAIN))
+            return ret;
+        ret = file->input->pushPacket();
+        if (ret < 0)
+            return ret;
+        return takeFromOutput(file, packet);
+    } catch (...) {
+        return AVERROR(ENOMEM);
+    }
+}
+
+int avMedia_ReleaseInputPkt(avMediainputfile*, avMediaInputPacket* packet) {
+    if (!packet)
+        return AVERROR_INVALIDDATA;
+    switch (packet->kind) {
+    case AVMI_PACKET_COMPRESSED:
+        av_packet_free(&packet->payload.packet);
+        return 0;
+    case AVMI_PACKET_FRAME:
+        if (!packet->payload.frame || packet->payload.frame->opaque != &g_engineFrameMarker)
+            return AVERROR_INVALIDDATA;
+        av_frame_free(&packet->payload.frame);
+        return 0;
+    case AVMI_PACKET_SUBTITLE:
+        avsubtitle_free(&packet->payload.subtitle);
+        return 0;
+    default:
+        return AVERROR_INVALIDDATA;
+    }
+}
+
+int avMedia_SetDiscardFlag(avMediaInputStream* stream, int keep) {
+    if (stream && stream->stream)
+        stream->stream->setUsed(keep != 0);
+    return 0;
+}
+
+int avMedia_CheckStreamSpecifier(avMediainputfile* file, avMediaInputStream* stream,
+                                 const char* specifier) {
+    if (!file || !file->input || !stream || !stream->stream)
+        return -1;
+    try {
+        return file->input->checkStreamSpecifier(stream->stream, specifier);
+    } catch (...) {
+        return -1;
+    }
+}
+
+int avMedia_IsUsableInputStream(avMediaInputStream* stream) {
+    return usable(stream) ? 1 : 0;
+}
+
+int avMedia_BetterVideoStream(avMediaInputStream* current, avMediaInputStream* candidate) {
+    if (!usable(candidate))
+        return 0;
+    if (!current)
+        return 1;
+    const bool curTb = current->codecTimeBase.num != 0, candTb = candidate->codecTimeBase.num != 0;
+    if (curTb != candTb)
+        return candTb ? 1 : 0;
+    const bool curProbed = current->probeFrameCount != 0;
+    const bool candProbed = candidate->probeFrameCount != 0;
+    if (curProbed != candProbed)
+        return candProbed ? 1 : 0;
+    const int64_t curArea = int64_t(current->width) * current->height;
+    const int64_t candArea = int64_t(candidate->width) * candidate->height;
+    if (curArea != candArea)
+        return candArea > curArea ? 1 : 0;
+    return candidate->probeFrameCount > current->probeFrameCount ? 1 : 0;
+}
+
+int avMedia_CopyStreamParams(avMediaInputStream* stream, AVFormatContext* outFormat,
+                             AVStream* outStream, int copyTimebaseMode) {
+    if (!stream || !stream->stream)
+        return -1;
+    try {
+        return stream->stream->copyStreamParams(outFormat, outStream, copyTimebaseMode);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void avMedia_SetStream4Copy(avMediaInputStream* stream) {
+    if (stream && stream->stream)
+        stream->stream->setCopy(true);
+}
+
+int avMedia_ParserSplitPkt(avMediaInputStream* stream, AVCodecContext* codec, const uint8_t* buffer,
+                           int size) {
+    if (!stream || !stream->stream)
+        return 0;
+    return stream->stream->parserSplit(codec, buffer, size);
+}
+
+// Exports that only remain for old hosts: they do nothing.
+int avMedia_SetCodecWidth(...) {
+    return -1;
+}
+int avMedia_SetCodecHeight(...) {
+    return -1;
+}
+int avMedia_GetReinitFilterFlag(...) {
+    return -1;
+}
+int avMedia_DiscardUnusedPrograms(...) {
+    return -1;
+}
+int avMedia_GetAudioChannelLayout(...) {
+    return -1;
+}
+AVDictionary* avMedia_GetStreamMetaData(...) {
+    return nullptr;
+}
+AVDictionary* avMedia_GetFileMetaData(...) {
+    return nullptr;
+}
+void avMedia_PacketDestruct(...) {}
+}
