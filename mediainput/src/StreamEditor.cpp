@@ -503,7 +503,8 @@ int StreamEditor::pushFrame(const std::string& name, AVFrame* frame) {
     Input& in = it->second;
     CLocaleScope locale;
     if (!frame) {
-        miLog(kTag, MI_LOG_INFO, "Ready to send EOF to filter from stream id: %s", name.c_str());
+        miLog("INPUT:FFST", MI_LOG_INFO, "Ready to send EOF to filter from stream id: %s",
+              name.c_str());
         pushInto(main_, in.position, nullptr, "main");
         if (auxOn_)
             pushInto(aux_, in.position, nullptr, "aux");
