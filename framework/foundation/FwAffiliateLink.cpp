@@ -1,31 +1,9 @@
+// The reseller files as FwProductInfo reads them, and its affiliate answers.
 #include "FwProductInfo.h"
 
+#include "FwAffiliateInfo.h"
+
 #include <QDomDocument>
-
-// Where FwProductInfo meets the affiliate customisation. Until the affiliate
-// description is read, its gate counts as off: no texts, every state 2.
-
-QString FwProductInfo::affiliateText(AffiliateText which) const {
-    Q_UNUSED(which)
-    return QString();
-}
-
-int FwProductInfo::affiliateState(AffiliateState which) const {
-    Q_UNUSED(which)
-    return 2;
-}
-
-bool FwProductInfo::affiliateShowHomePageLinkOnAbout() const {
-    return true;
-}
-
-bool FwProductInfo::affiliatePopFeedbackWhenSupportHidden() const {
-    return true;
-}
-
-bool FwProductInfo::trytoSureUpdateVersion(const QString& content) const {
-    return content.contains(QLatin1String("Is_this_file_update=1"));
-}
 
 bool FwProductInfo::parseAffiliateInfoContent(const QString& content) {
     return parseAffiliateInfoXml(content);
@@ -33,21 +11,32 @@ bool FwProductInfo::parseAffiliateInfoContent(const QString& content) {
 
 bool FwProductInfo::parseAffiliateInfoXml(const QString& content) {
     QDomDocument doc;
-    return doc.setContent(content);
+    if (!doc.setContent(content))
+        return false;
+    FwAffiliateInfo* affiliate = FwAffiliateInfo::instance();
+    affiliate->parseAffiliateInfo(content);
+    m_strAffiliateType = affiliate->affiliateType();
+    m_strAffiliateID = affiliate->affiliateId();
+    m_strAffiliateCustomVersion = affiliate->customVersion();
+    return true;
 }
 
 bool FwProductInfo::parseAffiliateInfoExtContent(const QString& content, const QString& path,
                                                  bool flag, bool update) {
-    Q_UNUSED(path)
-    Q_UNUSED(flag)
+    Q_UNUSED(path);
+    Q_UNUSED(flag);
     parseAffiliateExtFlags(content, update);
     return true;
+}
+
+bool FwProductInfo::trytoSureUpdateVersion(const QString& content) const {
+    return content.contains(QLatin1String("Is_this_file_update=1"));
 }
 
 void FwProductInfo::parseAffiliateExtFlags(const QString& content, bool update) {
     if (content.contains(QLatin1String("Is_this_file_affiliate=1")))
         m_bAffiliate = true;
-    if (update || content.contains(QLatin1String("Is_this_file_update=1")))
+    if (trytoSureUpdateVersion(content) || update)
         m_bUpdateVersion = true;
     readFlagValue(content, QStringLiteral("popup_url_after_uninstall"), m_bPopAfterUninstall);
     readFlagValue(content, QStringLiteral("popup_url_after_install"), m_bPopAfterInstall);
@@ -59,8 +48,28 @@ void FwProductInfo::parseAffiliateExtFlags(const QString& content, bool update) 
 }
 
 void FwProductInfo::readFlagValue(const QString& content, const QString& key, bool& flag) {
-    if (content.contains(key + QLatin1String("=1")))
+    if (content.contains(key + QStringLiteral("=1")))
         flag = true;
-    else if (content.contains(key + QLatin1String("=0")))
+    else if (content.contains(key + QStringLiteral("=0")))
         flag = false;
+}
+
+QString FwProductInfo::affiliateText(AffiliateText which) const {
+    const FwAffiliateInfo* affiliate = FwAffiliateInfo::existing();
+    return affiliate ? affiliate->text(which) : QString();
+}
+
+int FwProductInfo::affiliateState(AffiliateState which) const {
+    const FwAffiliateInfo* affiliate = FwAffiliateInfo::existing();
+    return affiliate ? affiliate->state(which) : 2;
+}
+
+bool FwProductInfo::affiliateShowHomePageLinkOnAbout() const {
+    const FwAffiliateInfo* affiliate = FwAffiliateInfo::existing();
+    return affiliate ? affiliate->showHomePageLinkOnAbout() : true;
+}
+
+bool FwProductInfo::affiliatePopFeedbackWhenSupportHidden() const {
+    const FwAffiliateInfo* affiliate = FwAffiliateInfo::existing();
+    return affiliate ? affiliate->popFeedbackWhenSupportHidden() : true;
 }

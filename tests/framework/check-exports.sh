@@ -8,13 +8,18 @@ status=0
 for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() const' \
             'FwProductInfo::instance()' 'FwProductInfo::homePage() const' \
             'FwSettings::instance()' 'FwSettings::versionCompareResult(QString, QString)' \
-            'DesCipher::decrypt(char const*, unsigned char*, int)'; do
+            'DesCipher::decrypt(char const*, unsigned char*, int)' \
+            'Framework::init(int, int, char**)' 'FwSingleInstance::instance()' \
+            'FwFileUtils::isFolderPathWritable(QString const&)' \
+            'FwApplicationUpdate::checkApplicationUpdate(QString&)' \
+            'FwInstallInfo::latestVersion(QString const&)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
     fi
 done
-for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride'; do
+for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
+            'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1

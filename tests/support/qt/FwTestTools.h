@@ -2,7 +2,11 @@
 
 // Translation files made at test time; suites that use it define FW_TEST_LRELEASE.
 
+#include "FwTestKit.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -10,6 +14,14 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <ostream>
+
+// Readable failure messages for byte texts (FwTestKit.h prints QString).
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"' << bytes.toStdString() << '"';
+}
 
 namespace mp::test {
 
@@ -39,6 +51,19 @@ inline bool buildTranslation(const QString& qmPath, const QString& context,
                    {QStringLiteral("-silent"), tsPath, QStringLiteral("-qm"), qmPath});
     return lrelease.waitForFinished(60000) && lrelease.exitStatus() == QProcess::NormalExit &&
            lrelease.exitCode() == 0 && QFileInfo::exists(qmPath);
+}
+
+// Runs the event loop until the condition holds or the time is up; true when it holds.
+template <class Condition> bool waitFor(Condition condition, int timeoutMs = 10000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 inline QByteArray readAll(const QString& path) {

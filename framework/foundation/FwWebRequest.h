@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace fw {
+
+using FormFields = QList<QPair<QString, QString>>;
+
+// "name=value" pairs joined with "&", values percent-encoded from UTF-8 (unreserved kept).
+QByteArray formBody(const FormFields& fields);
+// Only http and https addresses are posted to or opened.
+bool isWebAddress(const QUrl& url);
+// The address with any user name and password masked, for logs and debug copies.
+QString maskedAddress(const QString& address);
+// POSTs a form body; null when there is no manager or the address is no web address.
+// A timeout of 0 waits as long as the network does.
+QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
+                        const QByteArray& body, int timeoutMs = 0);
+// Opens a web address in the user's browser; other schemes and empty texts open nothing.
+bool openWebAddress(const QString& address);
+// Test hook: receives the addresses in place of the browser (empty: the browser).
+void setWebAddressOpener(std::function<bool(const QUrl&)> opener);
+// Writes bytes to a file of the debug output folder when that folder exists.
+void writeDebugFile(const QString& name, const QByteArray& bytes, bool append = false);
+
+} // namespace fw
