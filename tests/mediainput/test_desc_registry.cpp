@@ -95,3 +95,27 @@ TEST(LentOptions, BelongToTheThreadThatLentThem) {
 }
 
 } // namespace
+
+namespace {
+
+int g_levels = 0;
+
+// Each file open parses a further description, as nested composite inputs do.
+MediaInputBase* nestAgain() {
+    ++g_levels;
+    delete parseInputDescription("normal=fn:x");
+    return nullptr;
+}
+
+TEST(DescriptionKeywords, NestingDeeperThanTheLimitIsRefusedWithALogLine) {
+    mp::test::LogCapture log;
+    g_levels = 0;
+    NormalInputFile::setPluginInputFactory(&nestAgain);
+    auto input = parse("normal=fn:x");
+    NormalInputFile::setPluginInputFactory(nullptr);
+    EXPECT_NE(input, nullptr); // the outer levels still give their objects
+    EXPECT_EQ(g_levels, 32);
+    EXPECT_TRUE(log.contains("INPUT:BASE", "nested deeper than 32 levels"));
+}
+
+} // namespace
