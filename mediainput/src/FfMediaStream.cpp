@@ -6,6 +6,7 @@
 #include "MediaInputBase.h"
 #include "MiLog.h"
 #include "StreamEditor.h"
+#include "TextSubtitleRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,10 @@ void FfMediaStream::resetContext() {
     if (ownCtx_)
         ownCtx_->pkt_timebase = st_->time_base;
     ctx_ = ownCtx_;
+}
+
+void FfMediaStream::setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer) {
+    renderer_ = std::move(renderer);
 }
 
 void FfMediaStream::setDecoderOptions(AVDictionary* options) {
@@ -181,6 +186,7 @@ void FfMediaStream::close() {
     freeQueues();
     av_frame_free(&frame_);
     av_dict_free(&decoderOpts_);
+    renderer_.reset();
     opened_ = false;
 }
 
@@ -223,6 +229,8 @@ void FfMediaStream::seekto(int64_t microseconds) {
     // A seek back into the window must deliver again.
     windowState_ = 0;
     cutTs_ = 0;
+    if (renderer_)
+        renderer_->flush();
     if (eosSent_) {
         if (editor_ && rebuildEditorInput() < 0)
             miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
@@ -665,6 +673,8 @@ int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
         if (subtitles_.size() % 10 == 0 && !subtitles_.empty())
             miLog(kTag, MI_LOG_INFO, "Need extend the subtitles buffer size");
         subtitles_.push_back(sub);
+        if (renderer_ && ffIsTextSubtitleCodec(codecId_) && sub.num_rects > 0)
+            renderer_->feed(sub, forcedOnly_, st_->disposition & AV_DISPOSITION_FORCED);
     } else {
         avsubtitle_free(&sub);
     }
@@ -679,6 +689,15 @@ bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
     if (!keepAtWindowEnd(sub.pts, nullptr)) {
         avsubtitle_free(&sub);
         return false;
+    }
+    if (renderSubtitle_ && renderer_ && ffIsTextSubtitleCodec(codecId_) &&
+        sub.pts != AV_NOPTS_VALUE) {
+        // The picture halfway through the display time.
+        int64_t t =
+            sub.pts + (int64_t(sub.end_display_time) - int64_t(sub.start_display_time)) * 1000 / 2;
+        if (codecId_ == AV_CODEC_ID_SSA || codecId_ == AV_CODEC_ID_SRT)
+            t += windowStart_;
+        renderer_->render(&sub, t / 1000);
     }
     if (sub.pts != AV_NOPTS_VALUE)
         sub.pts += timeOffset_;

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+class TextSubtitleRenderer;
 
 class FfMediaStream : public MediaStream {
 public:
@@ -79,6 +82,10 @@ public:
     }
     int width() const { return width_; }
     int height() const { return height_; }
+
+    // The renderer of a text subtitle stream that is to be drawn; the stream owns it.
+    void setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer);
+    TextSubtitleRenderer* textRenderer() const { return renderer_.get(); }
 
     // Opens the decoder context with the given decoder (the 3D input picks its own).
     bool openDecoder(const AVCodec* decoder);
@@ -156,6 +163,7 @@ private:
     int channels_ = 0;
     uint64_t channelLayout_ = 0;
 
+    std::unique_ptr<TextSubtitleRenderer> renderer_;
     int fixSubDuration_ = 0;
     bool subHeld_ = false;
     AVSubtitle heldSub_{};

@@ -83,6 +83,20 @@ TEST(FfMediaInput, ListsTheStreamsThatFfprobeReports) {
         ASSERT_EQ(duration.size(), 1u);
         EXPECT_NEAR(input.duration() / 1e6, std::atof(duration[0].c_str()), 0.001);
         EXPECT_TRUE(input.seekable());
+
+        avMediainputfile file{};
+        input.fillFileInfo(&file);
+        const auto tags =
+            ffprobe("-show_entries format_tags -of default=noprint_wrappers=1 \"" + path + "\"");
+        EXPECT_EQ(av_dict_count(file.metadata), static_cast<int>(tags.size()));
+        for (const std::string& tag : tags) {
+            const size_t eq = tag.find('=');
+            ASSERT_EQ(tag.compare(0, 4, "TAG:"), 0) << tag;
+            const std::string key = tag.substr(4, eq - 4);
+            const AVDictionaryEntry* e = av_dict_get(file.metadata, key.c_str(), nullptr, 0);
+            ASSERT_NE(e, nullptr) << key;
+            EXPECT_EQ(e->value, tag.substr(eq + 1));
+        }
     }
 }
 

@@ -1,16 +1,24 @@
 // Reading through the FFmpeg input's own thread: every frame in order, seeks for each
 // application type, stream windows, a picture size change, stopping, and damaged files.
+#include "TextSubtitleRenderer.h"
 #include "test_ff_kit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <netinet/in.h>
 #include <random>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace mp::test;
@@ -241,6 +249,181 @@ TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {
     in.input->stop(); // a second stop finds nothing to do
     // Without the thread a seek runs on the caller and fails nowhere near a hang.
     in.input->seekTo(0, -1);
+}
+
+// The clip's H.264 stream in Annex B form, cut so that it starts at slice `first` (its
+// parameter sets kept in front).
+bool writeCutH264(const std::string& path, int first) {
+    const std::string full = tempPath("full.h264");
+    const std::string cmd = "ffmpeg -nostdin -v error -y -i \"" + mediaPath("h264_aac.mp4") +
+                            "\" -an -c:v copy -bsf:v h264_mp4toannexb -f h264 \"" + full + "\"";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    std::ifstream src(full, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    std::vector<size_t> slices;
+    for (size_t i = d.find(std::string("\0\0\1", 3)); i != std::string::npos;
+         i = d.find(std::string("\0\0\1", 3), i + 3)) {
+        const int type = static_cast<unsigned char>(d[i + 3]) & 0x1f;
+        if (type == 1 || type == 5)
+            slices.push_back(i > 0 && d[i - 1] == '\0' ? i - 1 : i);
+    }
+    std::remove(full.c_str());
+    if (static_cast<int>(slices.size()) <= first)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out << d.substr(0, slices[0]) << d.substr(slices[first]);
+    return static_cast<bool>(out);
+}
+
+TEST(FfMediaInputReading, PlaybackStartsAtAKeyFrameDroppingAtMostTwentyBefore) {
+    struct Row {
+        int firstSlice; // the next key frame is slice 25
+        int frames;     // 50 from the key frame on
+    };
+    for (const Row row : {Row{10, 50}, Row{2, 53}}) {
+        SCOPED_TRACE(row.firstSlice);
+        const std::string path = tempPath("cut.h264");
+        ASSERT_TRUE(writeCutH264(path, row.firstSlice));
+        OpenedInput in;
+        ASSERT_TRUE(in.open(path, AV_APP_TYPE_PLAYBACK));
+        ASSERT_TRUE(in.input->start());
+        int result = 0;
+        const auto outs = readAll(in.input.get(), &result);
+        EXPECT_EQ(result, AVERROR_EOF);
+        EXPECT_EQ(static_cast<int>(outs.size()), row.frames);
+        std::remove(path.c_str());
+    }
+}
+
+// Records what the stream asks of its text renderer.
+struct FakeRenderer : TextSubtitleRenderer {
+    struct Calls {
+        std::vector<int64_t> fed;      // subtitle timestamps
+        std::vector<int64_t> rendered; // render times in milliseconds
+        int flushes = 0;
+    };
+    explicit FakeRenderer(Calls* calls) : calls(calls) {}
+    void feed(const AVSubtitle& s, bool, bool) override { calls->fed.push_back(s.pts); }
+    bool render(AVSubtitle*, int64_t timeMs) override {
+        calls->rendered.push_back(timeMs);
+        return false;
+    }
+    void flush() override { ++calls->flushes; }
+    Calls* calls;
+};
+
+TEST(FfMediaInputReading, RendersTextSubtitlesHalfwayThroughTheirDisplayTime) {
+    OpenedInput in;
+    in.conf.setRenderSubtitles({3});
+    ASSERT_TRUE(
+        in.open(mediaPath("two_audio_srt.mkv"), AV_APP_TYPE_PLAYBACK, {AVMEDIA_TYPE_SUBTITLE}));
+    auto* subs = static_cast<FfMediaStream*>(in.input->streamAt(3));
+    ASSERT_TRUE(subs->renderSubtitle());
+    EXPECT_FALSE(in.input->streamAt(1)->renderSubtitle());
+    FakeRenderer::Calls calls;
+    subs->setTextRenderer(std::make_unique<FakeRenderer>(&calls));
+    ASSERT_TRUE(in.input->start());
+    int result = 0;
+    const auto outs = readAll(in.input.get(), &result);
+    EXPECT_EQ(result, AVERROR_EOF);
+    ASSERT_EQ(outs.size(), 2u);
+    // The muxer put the cues 23 ms late: 0.5 s to 1.5 s and 1.8 s to 2.6 s.
+    EXPECT_EQ(calls.fed, (std::vector<int64_t>{523000, 1823000}));
+    EXPECT_EQ(calls.rendered, (std::vector<int64_t>{523 + 500, 1823 + 400}));
+    const int before = calls.flushes;
+    ASSERT_TRUE(in.input->seekTo(0, -1));
+    EXPECT_GT(calls.flushes, before);
+}
+
+// Serves the start of a file over HTTP on 127.0.0.1 and then stalls, holding the
+// connection open until released.
+class StallingServer {
+public:
+    explicit StallingServer(std::string body) : body_(std::move(body)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            listen(listener_, 4) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StallingServer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        cond_.notify_all();
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::string request;
+        char buf[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n";
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        send(fd, body_.data(), body_.size(), MSG_NOSIGNAL);
+        std::unique_lock<std::mutex> lock(mutex_);
+        cond_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+        close(fd);
+    }
+    std::string body_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cond_;
+    bool released_ = false;
+};
+
+TEST(FfMediaInputReading, StopReturnsPromptlyWhileAReadBlocks) {
+    const std::string ts = tempPath("stall.ts");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -i \"" + mediaPath("h264_aac.mp4") +
+                           "\" -c copy -f mpegts \"" + ts + "\"")
+                              .c_str()),
+              0);
+    std::ifstream src(ts, std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    std::remove(ts.c_str());
+    // Little enough that the queue never fills: the reading thread ends up inside a read.
+    body.resize(48 * 1024);
+    StallingServer server(body);
+    ASSERT_GT(server.port(), 0);
+
+    FnInputParams params{};
+    AVDictionary* fmtOpts = nullptr;
+    av_dict_set(&fmtOpts, "probesize", "16384", 0);
+    av_dict_set(&fmtOpts, "analyzeduration", "0", 0);
+    params.formatOpts = fmtOpts;
+    OpenedInput in;
+    const bool opened = in.open("http://127.0.0.1:" + std::to_string(server.port()) + "/clip.ts",
+                                AV_APP_TYPE_PLAYBACK, {AVMEDIA_TYPE_VIDEO}, &params);
+    av_dict_free(&fmtOpts);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(in.input->start());
+    // Read what the server sent; then the reading thread waits for data that never comes.
+    Output o;
+    ASSERT_EQ(nextOutput(in.input.get(), &o), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    in.input->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
 // Truncated and bit-flipped copies of a good file open, read and seek without a crash,
