@@ -223,6 +223,20 @@ TEST(LanguageFolders, AnInstalledLanguageWhoseFolderVanishedIsSetButNotSignalled
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST(LanguageFolders, ABrokenTranslationFileStillCountsAsInstalledButTranslatesNothing) {
+    FwLayout layout;
+    layout.write(QStringLiteral("language/de/app_de.qm"), "not a translation file");
+    ASSERT_TRUE(mp::test::buildTranslation(layout.path(QStringLiteral("language/de/fw_de.qm")),
+                                           QStringLiteral("FwCtx"),
+                                           {{QStringLiteral("Open"), QStringLiteral("Öffnen")}}));
+    FwResourceMgr* resources = FwResourceMgr::instance();
+    QSignalSpy changed(resources, &FwResourceMgr::languageChanged);
+    resources->setCurrentLanguage(QStringLiteral("de"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(QCoreApplication::translate("Ctx", "Open"), QStringLiteral("Open"));
+    EXPECT_EQ(QCoreApplication::translate("FwCtx", "Open"), QStringLiteral("Öffnen"));
+}
+
 struct FilterRow {
     const char* name;
     const char* filterParam; // isFilterProductResources

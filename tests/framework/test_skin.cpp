@@ -154,6 +154,19 @@ TEST_F(SkinLayout, ASkinWithoutSheetsClearsTheStyleSheetAndIsStillAnnounced) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(SkinLayout, ABrokenResourceFileSkinContributesAnEmptySheet) {
+    layout.write(QStringLiteral("skin/broken.rcc"), "not a resource file");
+    layout.write(QStringLiteral("skin/classic/skin.css"), "/*classic*/");
+    FwResourceMgr* resources = FwResourceMgr::instance();
+    resources->setCurrentSkin(QStringLiteral("classic"));
+    QSignalSpy changed(resources, &FwResourceMgr::skinChanged);
+    resources->setCurrentSkin(QStringLiteral("broken"));
+    EXPECT_EQ(qApp->styleSheet(), QString());
+    EXPECT_EQ(changed.count(), 1);
+    resources->setCurrentSkin(QStringLiteral("classic"));
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/*classic*/"));
+}
+
 TEST_F(SkinLayout, UnknownOrVanishedSkinsApplyNothing) {
     layout.write(QStringLiteral("skin/classic/skin.css"), "/*classic*/");
     layout.mkdir(QStringLiteral("skin/gone"));

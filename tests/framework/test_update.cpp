@@ -10,6 +10,8 @@
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrlQuery>
 
 namespace {
@@ -154,6 +156,29 @@ TEST_F(UpdateCheck, ARefusedConnectionIsReportedAsAConnectionError) {
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Connect internet error")))
         << reason.toStdString();
     EXPECT_TRUE(reason.endsWith(QStringLiteral("Error code: 1."))) << reason.toStdString();
+}
+
+TEST_F(UpdateCheck, AnUntrustedCertificateFailsTheCheckAndATrustedOneIsAnswered) {
+    QSslCertificate certificate;
+    QSslKey key;
+    if (!QSslSocket::supportsSsl() || !HttpTestServer::makeSelfSignedCertificate(certificate, key))
+        GTEST_SKIP() << "no TLS support";
+    HttpTestServer tls;
+    ASSERT_TRUE(tls.listenTls(certificate, key));
+    tls.setDefaultAnswer(HttpAnswer::withBody(kOffer));
+    describeProduct(tls.tlsUrl(QStringLiteral("/update")).toString());
+    const auto [newVersion, reason] = check();
+    EXPECT_FALSE(newVersion);
+    EXPECT_TRUE(reason.endsWith(QStringLiteral("Error code: 6."))) << reason.toStdString();
+    EXPECT_EQ(tls.requestCount(), 0);
+
+    // Once the certificate is trusted the same server answers.
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    nam.clearConnectionCache();
+    EXPECT_TRUE(check().first);
+    EXPECT_EQ(tls.requestCount(), 1);
 }
 
 TEST_F(UpdateCheck, AServerThatNeverAnswersFailsOnceTheTimeoutIsOver) {

@@ -1,9 +1,13 @@
 #include "HttpTestServer.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace mp::test {
@@ -44,6 +48,31 @@ bool hasHeader(const HttpHeaders& headers, const QByteArray& name) {
     }
     return false;
 }
+
+// Hands out server-side TLS sockets; the HTTP layer reads them like plain ones.
+class TlsServer : public QTcpServer {
+public:
+    TlsServer(const QSslCertificate& certificate, const QSslKey& key, QObject* parent)
+        : QTcpServer(parent), m_certificate(certificate), m_key(key) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
 
 // Requests larger than this are refused rather than buffered without end.
 constexpr int kMaxRequestBytes = 16 * 1024 * 1024;
@@ -93,6 +122,40 @@ bool HttpTestServer::listen() {
         connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
     }
     return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool HttpTestServer::listenTls(const QSslCertificate& certificate, const QSslKey& key) {
+    if (m_server)
+        return false;
+    m_server = new TlsServer(certificate, key, this);
+    connect(m_server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl HttpTestServer::tlsUrl(const QString& path) const {
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+bool HttpTestServer::makeSelfSignedCertificate(QSslCertificate& certificate, QSslKey& key) {
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        return false;
+    QFile certFile(certPath);
+    QFile keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+    key = QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    return !certificate.isNull() && !key.isNull();
 }
 
 void HttpTestServer::close() {

@@ -10,6 +10,9 @@
 #include <functional>
 #include <map>
 
+#include <QSslCertificate>
+#include <QSslKey>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -51,7 +54,9 @@ public:
     ~HttpTestServer() override;
 
     bool listen(); // any free port
-    void close();  // stops listening and drops every connection
+    // The same over TLS with this certificate and key (see makeSelfSignedCertificate).
+    bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
+    void close(); // stops listening and drops every connection
     quint16 port() const;
     QUrl url(const QString& path = QStringLiteral("/")) const;
 
@@ -64,8 +69,12 @@ public:
     // Runs the event loop until that many requests arrived or the time is up.
     bool waitForRequests(int count, int timeoutMs);
 
+    QUrl tlsUrl(const QString& path = QStringLiteral("/")) const;
+
     // A loopback port with nothing listening on it (a refused connection).
     static quint16 unusedPort();
+    // A throw-away certificate for 127.0.0.1 made with the openssl tool; false without it.
+    static bool makeSelfSignedCertificate(QSslCertificate& certificate, QSslKey& key);
 
 private:
     struct Connection {
