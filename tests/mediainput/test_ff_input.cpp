@@ -480,6 +480,75 @@ TEST(FfMediaInput, IgnoresStreamsBeyondTheStreamTable) {
     std::remove(path.c_str());
 }
 
+TEST(FfMediaInput, SubtitlesTakeTheLargestVideoSizeOfTheInput) {
+    struct Row {
+        const char* first;
+        const char* second;
+        int width, height;
+    };
+    const Row rows[] = {{"1280x720", "1920x1080", 1920, 1080},
+                        {"1920x720", "1280x1080", 1920, 720}};
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/two_videos.mkv";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.second);
+        const std::string cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i color=size=") +
+                                row.first + ":duration=0.2 -f lavfi -i color=size=" + row.second +
+                                ":duration=0.2 -i \"" + mediaPath("subs.srt") +
+                                "\" -map 0 -map 1 -map 2 -c:v mpeg4 -c:s srt \"" + path + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        FfMediaInput input;
+        ASSERT_TRUE(input.open(path.c_str(), nullptr));
+        ASSERT_EQ(input.streamCount(), 3);
+        auto* subs = static_cast<FfMediaStream*>(input.streamAt(2));
+        EXPECT_EQ(subs->width(), row.width);
+        EXPECT_EQ(subs->height(), row.height);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(FfMediaInput, KeepsAPacketItsFullStreamCannotTakeYet) {
+    LogCapture log;
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("bench_1080p.mp4").c_str(), nullptr));
+    MediaStream* video = input.streamAt(0);
+    video->setUsed(true);
+    // Nothing was read yet: no packet, and not the end either.
+    AVPacket* pkt = av_packet_alloc();
+    EXPECT_EQ(input.getPacket(pkt), AVERROR(EAGAIN));
+    EXPECT_EQ(input.pushPacket(nullptr), AVERROR(EAGAIN));
+    int queued = 0;
+    while (queued <= FfMediaStream::kPacketQueueSize &&
+           av_read_frame(input.formatContext(), pkt) >= 0) {
+        if (pkt->stream_index != 0) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const int r = input.pushPacket(pkt);
+        if (queued < FfMediaStream::kPacketQueueSize) {
+            ASSERT_EQ(r, 0) << queued;
+            EXPECT_EQ(pkt->data, nullptr); // the stream took it
+        } else {
+            EXPECT_EQ(r, AVERROR(EAGAIN));
+            EXPECT_NE(pkt->data, nullptr); // still ours, to be offered again
+            EXPECT_EQ(input.pushPacket(pkt), AVERROR(EAGAIN));
+            // A stream that has ended lets the packet go.
+            video->setEnded(true);
+            EXPECT_EQ(input.pushPacket(pkt), 0);
+            EXPECT_TRUE(log.contains("INPUT:FFIN", "Stream 0 is EOF, so release packet"));
+        }
+        ++queued;
+    }
+    EXPECT_EQ(queued, FfMediaStream::kPacketQueueSize + 1);
+    EXPECT_FALSE(video->fifoHasSpace());
+    EXPECT_TRUE(video->fifoNotEmpty());
+    av_new_packet(pkt, 16);
+    pkt->stream_index = 9;
+    EXPECT_EQ(input.pushPacket(pkt), 0);
+    EXPECT_TRUE(log.contains("INPUT:FFIN", "Stream 9 not exist"));
+    av_packet_free(&pkt);
+}
+
 TEST(FfMediaInput, GivesNoBitRateForAZeroDuration) {
     struct Row {
         int64_t size, duration, rate;

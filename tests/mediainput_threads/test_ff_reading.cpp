@@ -194,21 +194,32 @@ TEST(FfMediaInputReading, EndedWindowDeliversAgainAfterASeekBackIntoIt) {
     EXPECT_EQ(countOf(after, AVMEDIA_TYPE_VIDEO), countOf(before, AVMEDIA_TYPE_VIDEO));
 }
 
+// Two one-second H.264 transport streams, one after the other in one file: sizes and
+// timestamp offsets (seconds) of each part.
+bool writeJoinedTs(const std::string& path, const char* size1, int offset1, const char* size2,
+                   int offset2) {
+    const std::string part[2] = {path + ".1", path + ".2"};
+    const char* sizes[2] = {size1, size2};
+    const int offsets[2] = {offset1, offset2};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        const std::string cmd =
+            std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=") + sizes[i] +
+            ":rate=25:duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 -an "
+            "-output_ts_offset " +
+            std::to_string(offsets[i]) + " -f mpegts \"" + part[i] + "\"";
+        ok = std::system(cmd.c_str()) == 0;
+    }
+    ok = ok && std::system(
+                   ("cat \"" + part[0] + "\" \"" + part[1] + "\" > \"" + path + "\"").c_str()) == 0;
+    for (const std::string& p : part)
+        std::remove(p.c_str());
+    return ok;
+}
+
 TEST(FfMediaInputReading, FollowsAPictureSizeChangeThroughTheEditor) {
-    const std::string a = tempPath("big.ts"), b = tempPath("small.ts"),
-                      joined = tempPath("sizes.ts");
-    const std::string enc = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 10 -an -f mpegts ";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:"
-                           "duration=1" +
-                           enc + "\"" + a + "\"")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:"
-                           "duration=1" +
-                           enc + "-output_ts_offset 1 \"" + b + "\"")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system(("cat \"" + a + "\" \"" + b + "\" > \"" + joined + "\"").c_str()), 0);
+    const std::string joined = tempPath("sizes.ts");
+    ASSERT_TRUE(writeJoinedTs(joined, "320x240", 0, "160x120", 1));
 
     OpenedInput in;
     ASSERT_TRUE(in.open(joined, AV_APP_TYPE_INFO, {AVMEDIA_TYPE_VIDEO}));
@@ -228,8 +239,28 @@ TEST(FfMediaInputReading, FollowsAPictureSizeChangeThroughTheEditor) {
         }
     }
     EXPECT_EQ(changes, 1);
-    for (const std::string& p : {a, b, joined})
-        std::remove(p.c_str());
+    std::remove(joined.c_str());
+}
+
+TEST(FfMediaInputReading, ATimestampJumpInATransportStreamShiftsTheInputOffset) {
+    const std::string joined = tempPath("jump.ts");
+    ASSERT_TRUE(writeJoinedTs(joined, "160x120", 30, "160x120", 11));
+
+    OpenedInput in;
+    ASSERT_TRUE(in.open(joined, AV_APP_TYPE_INFO, {AVMEDIA_TYPE_VIDEO}));
+    ASSERT_TRUE(in.input->start());
+    const int64_t offsetBefore = in.input->timestampOffset();
+    int result = 0;
+    const auto outs = readAll(in.input.get(), &result);
+    EXPECT_EQ(result, AVERROR_EOF);
+    ASSERT_EQ(outs.size(), 50u);
+    // The second part follows the first without the 20 s step back.
+    for (size_t i = 1; i < outs.size(); ++i) {
+        EXPECT_GT(outs[i].pts, outs[i - 1].pts) << i;
+        EXPECT_LT(outs[i].pts - outs[i - 1].pts, 200000) << i;
+    }
+    EXPECT_NEAR(static_cast<double>(in.input->timestampOffset() - offsetBefore), 20e6, 0.2e6);
+    std::remove(joined.c_str());
 }
 
 TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {
