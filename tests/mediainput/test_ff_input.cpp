@@ -549,6 +549,43 @@ TEST(FfMediaInput, KeepsAPacketItsFullStreamCannotTakeYet) {
     av_packet_free(&pkt);
 }
 
+TEST(FfMediaInput, DescribesASubtitleCodecOfNeitherTableAsUnsupported) {
+    LogCapture log;
+    FnInputParams params{};
+    OneOpt codec("s", "cc_dec"); // closed captions: a subtitle codec the engine does not draw
+    params.codecNames = codec.list();
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("two_audio_srt.mkv").c_str(), &params));
+    avMediaInputStream* rec = allocInputStreamRecord();
+    input.streamAt(3)->fillStreamInfo(rec);
+    EXPECT_EQ(rec->mediaType, AVMEDIA_TYPE_SUBTITLE);
+    EXPECT_EQ(rec->hasDecoder, 0);
+    EXPECT_EQ(rec->probeFrameCount, 0);
+    EXPECT_EQ(rec->streamId, 0);
+    EXPECT_STREQ(rec->decoderName, "");
+    EXPECT_TRUE(log.contains("INPUT:FFST", "Filter the un-supported subtitle stream"));
+    freeInputStreamRecord(rec);
+}
+
+TEST(FfMediaStream, ClosingTwiceDoesNothingTheSecondTime) {
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
+    for (int i = 0; i < input.streamCount(); ++i) {
+        MediaStream* s = input.streamAt(i);
+        s->setUsed(true);
+        ASSERT_TRUE(s->open());
+        ASSERT_TRUE(s->open()); // already open
+        EXPECT_FALSE(s->isCopy());
+        s->close();
+        EXPECT_TRUE(s->isCopy()); // a closed stream has left decode mode
+        s->close();
+        avMediaInputStream* rec = allocInputStreamRecord();
+        s->fillStreamInfo(rec); // still describable
+        EXPECT_EQ(rec->index, i);
+        freeInputStreamRecord(rec);
+    }
+}
+
 TEST(FfMediaInput, GivesNoBitRateForAZeroDuration) {
     struct Row {
         int64_t size, duration, rate;

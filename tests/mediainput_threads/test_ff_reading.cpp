@@ -1,5 +1,6 @@
 // Reading through the FFmpeg input's own thread: every frame in order, seeks for each
 // application type, stream windows, a picture size change, stopping, and damaged files.
+#include "LogCapture.h"
 #include "TextSubtitleRenderer.h"
 #include "test_ff_kit.h"
 
@@ -174,6 +175,61 @@ TEST(FfMediaInputReading, TheWindowCutsAndShiftsTheOutput) {
                       row.end + row.offset + 340000);
         }
     }
+}
+
+TEST(FfMediaInputReading, AudioAtTheWindowEndIsKeptWholeOrEmptiedOnce) {
+    const std::string path = tempPath("tone48k.mkv");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=48000:"
+                           "duration=7 -c:a aac -f matroska \"" +
+                           path + "\"")
+                              .c_str()),
+              0);
+    std::vector<Output> all;
+    {
+        OpenedInput in;
+        ASSERT_TRUE(in.open(path, AV_APP_TYPE_PLAYBACK, {AVMEDIA_TYPE_AUDIO}));
+        ASSERT_TRUE(in.input->start());
+        all = readAll(in.input.get());
+    }
+    // A frame near 5 s that ends before the next one starts (timestamps are rounded).
+    auto endOf = [](const Output& o) { return o.pts + int64_t(o.samples) * 1000000 / 48000; };
+    size_t k = 0;
+    while (k + 1 < all.size() && all[k + 1].pts <= 5000000)
+        ++k;
+    while (k > 0 && endOf(all[k]) >= all[k + 1].pts)
+        --k;
+    ASSERT_GT(k, 0u);
+    ASSERT_LT(k + 2, all.size());
+    struct Row {
+        const char* name;
+        int64_t windowEnd;
+        size_t outputs;    // frames handed out
+        int lastSamples;   // samples of the last one
+        bool notContinous; // the message about the emptied frame
+    };
+    const Row rows[] = {
+        // The end falls inside frame k: it stays whole and the next one ends the stream.
+        {"inside", all[k].pts + 5000, k + 1, 1024, false},
+        // The end falls between two frames: the next one comes out empty, then the end.
+        {"between", all[k + 1].pts - 1, k + 2, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        OpenedInput in;
+        ASSERT_TRUE(in.open(path, AV_APP_TYPE_PLAYBACK, {AVMEDIA_TYPE_AUDIO}));
+        in.input->streamAt(0)->setWindowEnd(row.windowEnd);
+        ASSERT_TRUE(in.input->start());
+        int result = 0;
+        const auto outs = readAll(in.input.get(), &result);
+        EXPECT_EQ(result, AVERROR_EOF);
+        ASSERT_EQ(outs.size(), row.outputs);
+        EXPECT_EQ(outs.back().samples, row.lastSamples);
+        EXPECT_EQ(log.contains("INPUT:FFST", "Audio stream pts is not continous?"),
+                  row.notContinous);
+        EXPECT_TRUE(in.input->streamAt(0)->isEOF());
+    }
+    std::remove(path.c_str());
 }
 
 TEST(FfMediaInputReading, EndedWindowDeliversAgainAfterASeekBackIntoIt) {
