@@ -200,10 +200,13 @@ void FfMediaStream::freeQueues() {
     for (AVSubtitle& s : subtitles_)
         avsubtitle_free(&s);
     subtitles_.clear();
-    if (subHeld_) {
+    dropHeldSubtitle();
+}
+
+void FfMediaStream::dropHeldSubtitle() {
+    if (subHeld_)
         avsubtitle_free(&heldSub_);
-        subHeld_ = false;
-    }
+    subHeld_ = false;
 }
 
 bool FfMediaStream::isEOF() {
@@ -321,6 +324,7 @@ void FfMediaStream::flushOutput(bool decode) {
         for (AVSubtitle& s : subtitles_)
             avsubtitle_free(&s);
         subtitles_.clear();
+        dropHeldSubtitle();
         if (codecOpen())
             avcodec_flush_buffers(ctx_);
     } else {
@@ -640,6 +644,18 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
     return ret;
 }
 
+void FfMediaStream::queueSubtitle(AVSubtitle& sub) {
+    if (!inWindow(sub.pts)) {
+        avsubtitle_free(&sub);
+        return;
+    }
+    if (subtitles_.size() % 10 == 0 && !subtitles_.empty())
+        miLog(kTag, MI_LOG_INFO, "Need extend the subtitles buffer size");
+    subtitles_.push_back(sub);
+    if (renderer_ && ffIsTextSubtitleCodec(codecId_) && sub.num_rects > 0)
+        renderer_->feed(sub, forcedOnly_, st_->disposition & AV_DISPOSITION_FORCED);
+}
+
 int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
     AVPacket* empty = nullptr;
     if (!pkt) {
@@ -651,6 +667,12 @@ int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
     int got = 0;
     int ret = avcodec_decode_subtitle2(ctx_, &sub, &got, pkt ? pkt : empty);
     av_packet_free(&empty);
+    if (!pkt && subHeld_) {
+        // Nothing follows the held subtitle any more: its own end stands.
+        subHeld_ = false;
+        queueSubtitle(heldSub_);
+        heldSub_ = AVSubtitle{};
+    }
     if (ret < 0 || !got)
         return ret;
     if (fixSubDuration_) {
@@ -669,15 +691,7 @@ int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
         if (!hadHeld)
             return ret;
     }
-    if (inWindow(sub.pts)) {
-        if (subtitles_.size() % 10 == 0 && !subtitles_.empty())
-            miLog(kTag, MI_LOG_INFO, "Need extend the subtitles buffer size");
-        subtitles_.push_back(sub);
-        if (renderer_ && ffIsTextSubtitleCodec(codecId_) && sub.num_rects > 0)
-            renderer_->feed(sub, forcedOnly_, st_->disposition & AV_DISPOSITION_FORCED);
-    } else {
-        avsubtitle_free(&sub);
-    }
+    queueSubtitle(sub);
     return ret;
 }
 

@@ -106,6 +106,8 @@ private:
     int decodeVideo(AVPacket* pkt, bool gotFrame);
     int decodeAudio(AVPacket* pkt, bool gotFrame);
     int decodeSubtitle(AVPacket* pkt);
+    void queueSubtitle(AVSubtitle& sub);
+    void dropHeldSubtitle();
     void queueCopyPacket(AVPacket* pkt);
     void correctTimestamps(AVPacket* pkt);
     void sendEndOfStream();

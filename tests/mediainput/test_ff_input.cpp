@@ -233,15 +233,19 @@ TEST(FfMediaInput, FailsToOpenBadInputWithItsMessage) {
         const char* name;
         std::string path;
         const char* format;
-        const char* codecSpec;
+        const char* codecSpec; // a "c" entry for h264 with this specifier
+        const char* rate;      // an "r" entry for video
         const char* message;
     };
     const std::string good = mediaPath("h264_aac.mp4");
     const Row rows[] = {
-        {"missing file", "/nonexistent/clip.mp4", nullptr, nullptr, "No such file or directory"},
-        {"unknown format", good, "nosuchformat", nullptr, "Unknown input format: 'nosuchformat'"},
-        {"bad specifier", good, nullptr, "q:q:q", "Invalid stream specifier: q:q:q."},
-        {"not media", "/proc/self/cmdline", nullptr, nullptr, "Invalid data"},
+        {"missing file", "/nonexistent/clip.mp4", nullptr, nullptr, nullptr,
+         "No such file or directory"},
+        {"unknown format", good, "nosuchformat", nullptr, nullptr,
+         "Unknown input format: 'nosuchformat'"},
+        {"bad specifier", good, nullptr, "q:q:q", nullptr, "Invalid stream specifier: q:q:q."},
+        {"bad frame rate", good, nullptr, nullptr, "fast", "Error parsing framerate fast."},
+        {"not media", "/proc/self/cmdline", nullptr, nullptr, nullptr, "Invalid data"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,12 +255,59 @@ TEST(FfMediaInput, FailsToOpenBadInputWithItsMessage) {
         OneOpt codec(row.codecSpec ? row.codecSpec : "", "h264");
         if (row.codecSpec)
             params.codecNames = codec.list();
+        OneOpt rate("v", row.rate ? row.rate : "");
+        if (row.rate)
+            params.frameRates = rate.list();
         FfMediaInput input;
         EXPECT_FALSE(input.open(row.path.c_str(), &params));
         EXPECT_EQ(input.streamCount(), 0);
         EXPECT_EQ(input.formatContext(), nullptr);
         EXPECT_TRUE(log.contains(row.message));
     }
+}
+
+TEST(FfMediaInput, RawInputsTakeTheirFormatFromTheOptions) {
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/raw.bin";
+    std::ofstream(path, std::ios::binary) << std::string(64 * 48 * 3 / 2 * 10, '\x40');
+
+    // Video: size, pixel format and frame rate of a forced raw format.
+    OneOpt size("", "64x48"), pix("", "yuv420p"), rate("", "10");
+    FnInputParams video{};
+    video.formatName = "rawvideo";
+    video.frameSizes = size.list();
+    video.frameFormats = pix.list();
+    video.frameRates = rate.list();
+    FfMediaInput rawVideo;
+    ASSERT_TRUE(rawVideo.open(path.c_str(), &video));
+    ASSERT_EQ(rawVideo.streamCount(), 1);
+    auto* v = static_cast<FfMediaStream*>(rawVideo.streamAt(0));
+    EXPECT_EQ(v->width(), 64);
+    EXPECT_EQ(v->height(), 48);
+    EXPECT_EQ(v->avStream()->r_frame_rate.num, 10);
+    SRC_ST_PROP prop;
+    v->getSrcProp(&prop);
+    EXPECT_EQ(prop.video.pixFmt, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(prop.video.timeBaseNum, 1); // the forced rate's time base
+    EXPECT_EQ(prop.video.timeBaseDen, 10);
+
+    // Audio: sample rate and channels of a forced PCM format.
+    FnSpecifierOpt sampleRate{}, channels{};
+    sampleRate.u.i = 8000;
+    channels.u.i = 1;
+    FnInputParams audio{};
+    audio.formatName = "s16le";
+    audio.audioSampleRates = FnSpecifierOptList{&sampleRate, 1};
+    audio.audioChannels = FnSpecifierOptList{&channels, 1};
+    FfMediaInput rawAudio;
+    ASSERT_TRUE(rawAudio.open(path.c_str(), &audio));
+    avMediaInputStream* rec = allocInputStreamRecord();
+    rawAudio.streamAt(0)->fillStreamInfo(rec);
+    EXPECT_EQ(rec->sampleRate, 8000);
+    EXPECT_EQ(rec->channels, 1);
+    EXPECT_EQ(rec->bitRate, 8000 * 16);
+    freeInputStreamRecord(rec);
+    std::remove(path.c_str());
 }
 
 TEST(FfMediaInput, FallsBackToTheDefaultDecoderForAnUnknownForcedOne) {

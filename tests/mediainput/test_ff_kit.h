@@ -28,6 +28,7 @@ struct Output {
     int width = 0;
     int height = 0;
     int samples = 0;
+    int displayMs = 0; // subtitles: how long it shows
     bool geometryChanged = false;
 };
 
@@ -92,6 +93,7 @@ inline bool takeOutput(MediaStream* s, Output* out) {
         if (!s->getSubtitle(&sub))
             return false;
         out->pts = sub.pts;
+        out->displayMs = static_cast<int>(sub.end_display_time - sub.start_display_time);
         avsubtitle_free(&sub);
         return true;
     }

@@ -383,6 +383,36 @@ TEST(FfMediaInputReading, PlaybackStartsAtAKeyFrameDroppingAtMostTwentyBefore) {
     }
 }
 
+TEST(FfMediaInputReading, FixSubDurationEndsASubtitleWhereTheNextBeginsAndKeepsTheLast) {
+    const std::string path = tempPath("overlap.srt");
+    std::ofstream(path) << "1\n00:00:00,500 --> 00:00:05,500\nFirst\n\n"
+                           "2\n00:00:02,500 --> 00:00:03,000\nSecond\n\n";
+    struct Row {
+        int fix;
+        std::vector<int> displayMs;
+    };
+    for (const Row& row : {Row{0, {5000, 500}}, Row{1, {2000, 500}}}) {
+        SCOPED_TRACE(row.fix);
+        FnInputParams params{};
+        FnSpecifierOpt fix{};
+        std::string spec = "s";
+        fix.specifier = spec.data();
+        fix.u.i = row.fix;
+        params.fixSubDuration = FnSpecifierOptList{&fix, 1};
+        OpenedInput in;
+        ASSERT_TRUE(in.open(path, AV_APP_TYPE_PLAYBACK, {AVMEDIA_TYPE_SUBTITLE}, &params));
+        ASSERT_TRUE(in.input->start());
+        int result = 0;
+        const auto outs = readAll(in.input.get(), &result);
+        EXPECT_EQ(result, AVERROR_EOF);
+        std::vector<int> shown;
+        for (const Output& o : outs)
+            shown.push_back(o.displayMs);
+        EXPECT_EQ(shown, row.displayMs);
+    }
+    std::remove(path.c_str());
+}
+
 // Records what the stream asks of its text renderer.
 struct FakeRenderer : TextSubtitleRenderer {
     struct Calls {
