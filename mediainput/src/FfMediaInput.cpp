@@ -942,8 +942,12 @@ int FfMediaInput::getSpecInfo(int what, int argument) {
             const AVCodecParameters* par = fmt_->streams[i]->codecpar;
             if (par->codec_type != AVMEDIA_TYPE_VIDEO)
                 continue;
-            h264 = h264 || par->codec_id == AV_CODEC_ID_H264;
-            companion = companion || int(par->codec_id) == kStereoCompanionCodec;
+            // The companion's id lies outside the enum of a stock build: read it as a number.
+            static_assert(sizeof(AVCodecID) == sizeof(int), "codec ids are ints");
+            int id = 0;
+            std::memcpy(&id, &par->codec_id, sizeof(id));
+            h264 = h264 || id == AV_CODEC_ID_H264;
+            companion = companion || id == kStereoCompanionCodec;
         }
         return h264 && companion ? 1 : 0;
     }

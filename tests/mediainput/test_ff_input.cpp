@@ -381,6 +381,11 @@ TEST(FfMediaInput, SpecialInformationAsksTheIoContext) {
     EXPECT_LT(input.getSpecInfo(1, 0), 0); // a query only disc protocols answer
     EXPECT_EQ(input.getSpecInfo(2, 0), 0); // no stereo companion in stock files
     EXPECT_EQ(input.getSpecInfo(7, 0), 0);
+    // What a patched build would demux: an H.264 stream beside its companion.
+    AVCodecParameters* par = input.formatContext()->streams[1]->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = static_cast<AVCodecID>(0x57415834);
+    EXPECT_EQ(input.getSpecInfo(2, 0), 1);
 }
 
 TEST(FfMediaInput, PairsACompanionWithItsBaseStream) {
@@ -441,6 +446,13 @@ TEST(FfMediaInput, OrdersDiscStreamsByKindThenId) {
     EXPECT_TRUE(FfMediaInput::isDiscPath("bd3d:/mnt/disc"));
     EXPECT_FALSE(FfMediaInput::isDiscPath("/media/dvd:1.vob"));
     EXPECT_FALSE(FfMediaInput::isDiscPath("http://host/dvd:"));
+    // Stock FFmpeg has no disc protocols: the open fails, the source still counts as a disc.
+    FfMediaInput disc;
+    EXPECT_FALSE(disc.open("udvd:/nonexistent/disc", nullptr));
+    EXPECT_TRUE(disc.isDiscSource());
+    FfMediaInput file;
+    ASSERT_TRUE(file.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
+    EXPECT_FALSE(file.isDiscSource());
 }
 
 TEST(ReadErrorPolicy, DiscSourcesRideOutABurstOfErrors) {
