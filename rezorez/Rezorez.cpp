@@ -1,5 +1,6 @@
 #include "Rezorez.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -41,11 +42,7 @@ std::string formatText(const char* format, va_list args) {
     return big;
 }
 
-} // namespace
-
-extern "C" {
-
-void LogV(const char* tag, int level, const char* format, va_list args) {
+void logLine(const char* tag, int level, const char* format, va_list args) {
     LogState& s = state();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -74,10 +71,14 @@ void LogV(const char* tag, int level, const char* format, va_list args) {
     fflush(out);
 }
 
+} // namespace
+
+extern "C" {
+
 void Log(const char* tag, int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    LogV(tag, level, format, args);
+    logLine(tag, level, format, args);
     va_end(args);
 }
 

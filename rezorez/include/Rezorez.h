@@ -2,8 +2,6 @@
 // Lines go to the file named by SetLogfile, or to standard error until then.
 #pragma once
 
-#include <cstdarg>
-
 #define REZOREZ_API __attribute__((visibility("default")))
 
 extern "C" {
@@ -11,7 +9,6 @@ extern "C" {
 // level: 1 information, 2 error. Safe to call from any thread.
 REZOREZ_API void Log(const char* tag, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-REZOREZ_API void LogV(const char* tag, int level, const char* format, va_list args);
 
 // Appends to the file at path from now on; null or an unopenable path goes back to stderr.
 REZOREZ_API void SetLogfile(const char* path);

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Checks the dynamic symbols of libMpMediaInput.so: every member of MediaInputBase that
-# hosts use is exported, internal classes are not.
+# hosts use is exported, internal classes are not. With libRezorez.so given as well: the
+# engine binds no logging function but Log, SetLogfile and SetLogLevel.
 set -eu
-lib=${1:?usage: check-exports.sh libMpMediaInput.so}
+lib=${1:?usage: check-exports.sh libMpMediaInput.so [libRezorez.so]}
+logLib=${2:-}
 syms=$(nm -D -C --defined-only "$lib")
 fail=0
 
@@ -46,6 +48,17 @@ for internal in 'MediaStream::' 'InputParamParser::' 'miLog' 'allocInputStreamRe
         fail=1
     fi
 done
+
+if [ -n "$logLib" ]; then
+    logSyms=$(nm -D --defined-only "$logLib" | awk '{print $NF}')
+    for name in $(nm -D --undefined-only "$lib" | awk '{print $NF}' | sed 's/@.*//'); do
+        case "$name" in Log | SetLogfile | SetLogLevel) continue ;; esac
+        if printf '%s\n' "$logSyms" | grep -qxF -- "$name"; then
+            echo "binds a logging function beyond the three: $name"
+            fail=1
+        fi
+    done
+fi
 
 [ "$fail" -eq 0 ] && echo "exports ok"
 exit "$fail"

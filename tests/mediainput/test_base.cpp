@@ -585,4 +585,14 @@ TEST(EngineLog, LineReachesTheCaptureWithItsTagAndLevel) {
     EXPECT_EQ(lines[0].text, "stream 7 not there");
 }
 
+TEST(EngineLog, LongLineReachesTheCaptureWhole) {
+    mp::test::LogCapture capture;
+    const std::string path(3000, 'p');
+    miLog("INPUT:FFIN", MI_LOG_INFO, "open %s: %d", path.c_str(), -2);
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 1);
+    EXPECT_EQ(lines[0].text, "open " + path + ": -2");
+}
+
 } // namespace
