@@ -167,31 +167,8 @@ struct _vfd {
     double sar;
 };
 
-// The engine's configuration of one editor input.
-class EditConf {
-public:
-    EditConf() {
-        cropZoom = CICropAndZoom{-1, -1, -1, -1, 0};
-        std::memset(&effect, 0, sizeof(effect));
-        std::memset(&waterMark, 0, sizeof(waterMark));
-        std::memset(waterMarkPath2, 0, sizeof(waterMarkPath2));
-        std::memset(&video3D, 0, sizeof(video3D));
-        std::memset(&audioFormat, 0, sizeof(audioFormat));
-    }
-    EditConf(const EditConf&) = default;
-    EditConf& operator=(const EditConf&) = default;
-    ~EditConf() = default;
-
-    void setAudioFormat(const AUDIOPROP& format) {
-        audioFormatOn = true;
-        audioFormat = format;
-    }
-    void setRenderSubtitles(const std::vector<int>& streams) { renderSubtitles = streams; }
-    // The index when it is in the list, else -1.
-    int isRendered(int index) const { return find(renderSubtitles, index); }
-    void setForcedSubtitles(const std::vector<int>& streams) { forcedSubtitles = streams; }
-    int isForced(int index) const { return find(forcedSubtitles, index); }
-
+// The fields of EditConf, copied member by member.
+struct EditConfFields {
     bool cropOn = false;
     CICropAndZoom cropZoom;
     int outWidth = -1;
@@ -212,8 +189,46 @@ public:
     std::vector<int> forcedSubtitles;
     bool audioFormatOn = false;
     AUDIOPROP audioFormat;
+};
+
+// The engine's configuration of one editor input.
+class EditConf : public EditConfFields {
+public:
+    EditConf() {
+        cropZoom = CICropAndZoom{-1, -1, -1, -1, 0};
+        std::memset(&effect, 0, sizeof(effect));
+        std::memset(&waterMark, 0, sizeof(waterMark));
+        std::memset(waterMarkPath2, 0, sizeof(waterMarkPath2));
+        std::memset(&video3D, 0, sizeof(video3D));
+        std::memset(&audioFormat, 0, sizeof(audioFormat));
+    }
+    EditConf(const EditConf& other) : EditConfFields(other) { keepWaterMarkPath(); }
+    EditConf& operator=(const EditConf& other) {
+        EditConfFields::operator=(other);
+        keepWaterMarkPath();
+        return *this;
+    }
+    ~EditConf() = default;
+
+    void setAudioFormat(const AUDIOPROP& format) {
+        audioFormatOn = true;
+        audioFormat = format;
+    }
+    void setRenderSubtitles(const std::vector<int>& streams) { renderSubtitles = streams; }
+    // The index when it is in the list, else -1.
+    int isRendered(int index) const { return find(renderSubtitles, index); }
+    void setForcedSubtitles(const std::vector<int>& streams) { forcedSubtitles = streams; }
+    int isForced(int index) const { return find(forcedSubtitles, index); }
 
 private:
+    // A copy carries its watermark path in the second path as well.
+    void keepWaterMarkPath() {
+        const size_t n = strnlen(waterMark.path, sizeof(waterMark.path) - 1);
+        if (n == 0 || std::strncmp(waterMark.path, waterMarkPath2, n + 1) == 0)
+            return;
+        std::memcpy(waterMarkPath2, waterMark.path, n);
+        waterMarkPath2[n] = '\0';
+    }
     static int find(const std::vector<int>& list, int index) {
         return std::find(list.begin(), list.end(), index) != list.end() ? index : -1;
     }

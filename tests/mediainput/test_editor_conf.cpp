@@ -48,4 +48,18 @@ TEST(EditConfRecord, CopyKeepsEveryFieldAndTheLists) {
     EXPECT_STREQ(copy.waterMark.path, "/tmp/a.png");
 }
 
+TEST(EditConfRecord, CopyCarriesTheWatermarkPathIntoTheSecondPathCutToFit) {
+    EditConf c;
+    std::strcpy(c.waterMark.path, "/tmp/a.png");
+    EditConf assigned;
+    assigned = c;
+    EXPECT_STREQ(EditConf(c).waterMarkPath2, "/tmp/a.png");
+    EXPECT_STREQ(assigned.waterMarkPath2, "/tmp/a.png");
+    EXPECT_STREQ(assigned.waterMark.path, "/tmp/a.png");
+    std::memset(c.waterMark.path, 'x', sizeof(c.waterMark.path)); // no terminator at all
+    const EditConf copy = c;
+    EXPECT_EQ(std::strlen(copy.waterMarkPath2), sizeof(copy.waterMarkPath2) - 1);
+    EXPECT_STREQ(EditConf().waterMarkPath2, "") << "an empty path is not carried";
+}
+
 } // namespace
