@@ -294,7 +294,9 @@ bool Stereo3DConverter::anaglyph(const StereoImage& left, const StereoImage& rig
             }
         }
     }
-    if (direct)
+    if (direct) {
+        miLog("INPUT", MI_LOG_INFO, "convert image by direct assign\n");
         return true;
+    }
     return scaleInto(&anaOutScaler_, rgb, out);
 }
