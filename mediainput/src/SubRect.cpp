@@ -14,7 +14,7 @@ void blendSubRect(uint8_t* picture, int lineSize, int width, int height,
         miLog("INPUT:UTIL", MI_LOG_INFO, "sub2video: non-bitmap subtitle\n");
         return;
     }
-    if (!picture || width <= 0 || height <= 0 || lineSize < width * 4)
+    if (!picture || width <= 0 || height <= 0 || lineSize < static_cast<int64_t>(width) * 4)
         return;
     const uint8_t* indices = rect.data[0];
     const uint32_t* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
@@ -24,7 +24,8 @@ void blendSubRect(uint8_t* picture, int lineSize, int width, int height,
     const int stride = std::max(rect.linesize[0], rect.w);
     const int colours = std::min(rect.nb_colors, 256);
 
-    int x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+    // Wide enough that no origin plus size can overflow.
+    int64_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     if (x < 0 || x + w > width || y < 0 || y + h > height) {
         miLog("INPUT:UTIL", MI_LOG_INFO, "sub2video: rectangle overflowing\n");
         if (w > width) {
@@ -41,12 +42,12 @@ void blendSubRect(uint8_t* picture, int lineSize, int width, int height,
         }
     }
     // What the moves above leave outside the picture is clipped away.
-    const int rowFrom = std::max(0, -y), rowTo = std::min(h, height - y);
-    const int colFrom = std::max(0, -x), colTo = std::min(w, width - x);
-    for (int i = rowFrom; i < rowTo; ++i) {
+    const int64_t rowFrom = std::max<int64_t>(0, -y), rowTo = std::min<int64_t>(h, height - y);
+    const int64_t colFrom = std::max<int64_t>(0, -x), colTo = std::min<int64_t>(w, width - x);
+    for (int64_t i = rowFrom; i < rowTo; ++i) {
         const uint8_t* src = indices + static_cast<ptrdiff_t>(i) * stride;
         uint8_t* dst = picture + static_cast<ptrdiff_t>(y + i) * lineSize;
-        for (int j = colFrom; j < colTo; ++j) {
+        for (int64_t j = colFrom; j < colTo; ++j) {
             if (src[j] >= colours)
                 continue;
             const uint32_t c = palette[src[j]];

@@ -7,6 +7,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -101,8 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"taller_than_canvas_is_cut_low", 10, 0, 20, 90, true, {10, 47, 29, 49}},
         PlacementCase{"out_at_the_bottom_moves_up", 10, 55, 20, 10, true, {10, 49, 29, 58}},
         PlacementCase{"negative_origin_is_clipped", -5, -3, 20, 10, true, {0, 0, 14, 6}},
+        PlacementCase{"as_tall_as_canvas_and_low_is_clipped", 10, 4, 20, 60, true, {10, 0, 29, 58}},
+        PlacementCase{"origin_near_the_int_limit_moves_in",
+                      INT_MAX - 5,
+                      INT_MAX - 5,
+                      20,
+                      10,
+                      true,
+                      {40, 49, 59, 58}},
         PlacementCase{
-            "as_tall_as_canvas_and_low_is_clipped", 10, 4, 20, 60, true, {10, 0, 29, 58}}),
+            "origin_far_above_draws_nothing", 10, INT_MIN + 5, 20, 10, true, {100, 60, -1, -1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubRectBlend, OpaqueCanvasMixesByTheAlphas) {
