@@ -453,6 +453,26 @@ INSTANTIATE_TEST_SUITE_P(
                       StereoCase{"plain_picture_to_double_width", 0, 1, 0, {{128, 32, 50}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EditorStereo, HandedOutViewsKeepTheirPictureWhenMoreFramesFollow) {
+    // These outputs come from the converter's reusable buffers: each must be a copy.
+    for (int outLayout : {STEREO_OUT_SBS_DOUBLE, STEREO_OUT_LEFT, STEREO_OUT_TWO_OUTPUTS}) {
+        EditConf conf;
+        conf.stereoOn = true;
+        conf.video3D = AVVideo3D{STEREO_IN_2D, 0, 0, outLayout, 10, 0};
+        Rig rig;
+        ASSERT_EQ(rig.init(AVMEDIA_TYPE_VIDEO, {conf}, {videoProps(64, 32)}), 0);
+        Frame first = videoFrame(64, 32, 0, 60);
+        ASSERT_EQ(rig.editor.pushFrame("i0", first.get()), 1);
+        std::vector<Frame> kept = rig.drain();
+        ASSERT_FALSE(kept.empty());
+        Frame next = videoFrame(64, 32, 1, 200);
+        ASSERT_EQ(rig.editor.pushFrame("i0", next.get()), 1);
+        EXPECT_FALSE(rig.drain().empty());
+        for (const Frame& f : kept)
+            EXPECT_EQ(lumaAt(f.get(), 3, 3), 60) << "output layout " << outLayout;
+    }
+}
+
 TEST(EditorStereo, AnaglyphOfAPlainPictureKeepsItsSize) {
     EditConf conf;
     conf.stereoOn = true;
