@@ -282,6 +282,15 @@ TEST(EditorGraph, RefusedGraphTextFailsAndLeavesNoGraph) {
     EXPECT_EQ(rig.editor.chooseInput(), "");
 }
 
+TEST(EditorGraph, GraphWithoutAnOpenOutputIsRefused) {
+    mp::test::LogCapture log;
+    Rig rig;
+    EXPECT_EQ(rig.init(AVMEDIA_TYPE_VIDEO, {EditConf()}, {kQvga}, "[i0] nullsink"),
+              AVERROR(EINVAL));
+    EXPECT_TRUE(log.contains("INPUT", "No input or output found"));
+    EXPECT_FALSE(rig.editor.hasGraph());
+}
+
 TEST(EditorGraph, MixedMediaTypesAreRefused) {
     mp::test::LogCapture log;
     StreamEditor editor;
