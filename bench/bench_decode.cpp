@@ -78,7 +78,7 @@ public:
             }
             const int r = input_.pushPacket();
             if (r == AVERROR(EAGAIN))
-                std::this_thread::yield();
+                input_.waitForPackets(std::chrono::milliseconds(100));
             else if (r < 0)
                 return false;
         }
@@ -232,9 +232,15 @@ int main() {
     {
         Project p(path, "1", AV_APP_TYPE_PLAYBACK);
         Reference r(path, 1);
+        // Each target several times, alternating sides; the best of each counts.
         for (int64_t t : targets) {
-            projectMs.push_back(accurateSeekMs(p, t));
-            referenceMs.push_back(accurateSeekMs(r, t));
+            double pBest = 1e9, rBest = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                pBest = std::min(pBest, accurateSeekMs(p, t));
+                rBest = std::min(rBest, accurateSeekMs(r, t));
+            }
+            projectMs.push_back(pBest);
+            referenceMs.push_back(rBest);
         }
     }
     const double pm = median(projectMs), rm = median(referenceMs);

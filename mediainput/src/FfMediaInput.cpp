@@ -723,6 +723,7 @@ void FfMediaInput::readLoop() {
         if (readPacket(pkt) < 0) {
             // Pace the retries, but wake at once for a seek or a stop.
             std::unique_lock<std::mutex> lock(mutex_);
+            dataCond_.notify_all(); // the end may have come
             spaceCond_.wait_for(lock, std::chrono::milliseconds(10),
                                 [this] { return seekRequested_ || stopRequested_; });
             continue;
@@ -734,8 +735,11 @@ void FfMediaInput::readLoop() {
             continue;
         }
         av_packet_move_ref(queued, pkt);
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(queued);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(queued);
+        }
+        dataCond_.notify_all();
     }
     av_packet_free(&pkt);
     {
@@ -743,6 +747,14 @@ void FfMediaInput::readLoop() {
         threadFinished_ = true;
     }
     seekDoneCond_.notify_all();
+    dataCond_.notify_all();
+}
+
+bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return dataCond_.wait_for(lock, timeout, [this] {
+        return !queue_.empty() || readerEof_ || stopRequested_ || threadFinished_ || !started_;
+    });
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
@@ -880,7 +892,11 @@ int FfMediaInput::pushPacket(AVPacket* packet) {
 }
 
 void FfMediaInput::stop() {
-    stopRequested_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+    }
+    dataCond_.notify_all();
     if (fmt_)
         miLog(kTagReader, MI_LOG_INFO, "Input file will be stopped: %s", logPath_.c_str());
     if (!queueAllocated_ || threadJoined_)

@@ -7,6 +7,7 @@
 #include "MediaInputBase.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -92,6 +93,9 @@ public:
     bool isDiscSource() const { return disc_; }
     bool started() const { return started_; }
     int queuedPackets();
+    // Waits until a packet is queued or the reading has ended or stopped; false when the
+    // time ran out first. For callers that would otherwise poll after EAGAIN.
+    bool waitForPackets(std::chrono::milliseconds timeout);
 
     // Disc paths ("dvd:", "udvd:", ...) that the linked FFmpeg build may provide.
     static bool isDiscPath(const std::string& path);
@@ -135,6 +139,7 @@ private:
     std::mutex mutex_;
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
+    std::condition_variable dataCond_; // a packet was queued, or the reading ended
     std::deque<AVPacket*> queue_;
     bool queueAllocated_ = false;
     bool started_ = false;

@@ -123,8 +123,12 @@ inline int nextOutput(MediaInputBase* input, Output* out,
         const int r = input->pushPacket();
         if (r == AVERROR_EOF || (r < 0 && r != AVERROR(EAGAIN)))
             return r;
-        if (r == AVERROR(EAGAIN))
-            std::this_thread::yield();
+        if (r == AVERROR(EAGAIN)) {
+            if (auto* ff = dynamic_cast<FfMediaInput*>(input))
+                ff->waitForPackets(std::chrono::milliseconds(100));
+            else
+                std::this_thread::yield();
+        }
     }
     return AVERROR(EAGAIN);
 }
