@@ -2,6 +2,7 @@
 
 #include "FwResourceMgr.h"
 #include "FwSettings.h"
+#include "FwXmlUtil.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -81,7 +82,7 @@ bool FwProductInfo::parseProductInfoContent(const QString& content) {
 
 bool FwProductInfo::parseProductInfoDocument(const QString& content) {
     QDomDocument doc;
-    if (!doc.setContent(content))
+    if (!fwxml::setContent(doc, content))
         return false;
     const QDomElement root = doc.documentElement();
     // The first element of each name anywhere below the root, in document order.
@@ -186,7 +187,7 @@ bool FwProductInfo::parseProductExtendInfoContent(const QString& content) {
 
 bool FwProductInfo::parseProductExtendInfoDocument(const QString& content) {
     QDomDocument doc;
-    if (!doc.setContent(content))
+    if (!fwxml::setContent(doc, content))
         return false;
     const QDomElement root = doc.documentElement();
     const QMap<QString, QString> globals = readParams(root);

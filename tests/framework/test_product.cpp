@@ -284,6 +284,16 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 
 class ProductParse : public ::testing::TestWithParam<ParseCase> {};
 
+// Nested far deeper than the DOM parser's recursion survives.
+const QByteArray kDeeplyNested = "<R><Product><Name>Deep</Name></Product>" +
+                                 QByteArray("<a>").repeated(200000) +
+                                 QByteArray("</a>").repeated(200000) + "</R>";
+// Markup that only looks like nesting: quoted '>', comments, CDATA and a declaration.
+const QByteArray kFlatButTricky =
+    "<!DOCTYPE R [<!-- it's [ --><!ENTITY e \"<x>\">]><R><!-- " + QByteArray("<a>").repeated(300) +
+    " --><![CDATA[" + QByteArray("<a>").repeated(300) + "]]>" +
+    QByteArray("<p x='>' y=\"/\"/>").repeated(300) + "<Product><Name>Flat</Name></Product></R>";
+
 TEST_P(ProductParse, GivesTheStatedDefaults) {
     const ParseCase& c = GetParam();
     ProductFixture f({"en"}, {"blue", "en"});
@@ -342,6 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(p.localeType(), "en");
                       EXPECT_EQ(p.defaultSkin(), "en");
                   }},
+        ParseCase{"DeeplyNestedTextIsRefusedWithoutACrash", kDeeplyNested.constData(), false,
+                  [](FwProductInfo& p) { EXPECT_EQ(p.productNativeName(), ""); }},
+        ParseCase{"MarkupThatOnlyLooksNestedIsRead", kFlatButTricky.constData(), true,
+                  [](FwProductInfo& p) { EXPECT_EQ(p.productNativeName(), "Flat"); }},
         ParseCase{"EmptyText", "", false,
                   [](FwProductInfo& p) { EXPECT_EQ(p.productNativeName(), ""); }},
         ParseCase{"NotXmlAtAll", "\x01\x02garbage\xff", false,
@@ -477,6 +491,8 @@ TEST(ProductExtension, AMalformedExtensionChangesNothing) {
     FwProductInfo* p = f.product();
     ASSERT_TRUE(p->parseProductExtendInfoContent("<Ext><Param name=\"a\" value=\"1\"/></Ext>"));
     EXPECT_FALSE(p->parseProductExtendInfoContent("<Ext><Param name=\"a\" value=\"2\"/>"));
+    EXPECT_FALSE(p->parseProductExtendInfoContent("<Ext><Param name=\"a\" value=\"3\"/>" +
+                                                  QString("<b>").repeated(200000) + "</Ext>"));
     EXPECT_EQ(p->extendParam("a"), "1");
 }
 
