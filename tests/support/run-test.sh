@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs one test process with a HOME, XDG folders and runtime folder of its own,
+# Runs one test process with a HOME, XDG folders, runtime and temporary folder of its own,
 # no proxy, Qt's offscreen platform and SDL's dummy sound. --xvfb: under a virtual X server.
 xvfb=0
 if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
@@ -9,7 +9,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/mptest.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT INT TERM
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
        XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/runtime" MP_TEST_TMP="$tmp"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$tmp/tmp"
+# Temporary files too, so that nothing a test makes is left in the shared /tmp.
+export TMPDIR="$tmp/tmp"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 export SDL_AUDIODRIVER=dummy
