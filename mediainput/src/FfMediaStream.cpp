@@ -64,6 +64,13 @@ FfMediaStream::FfMediaStream(MediaInputBase* owner, AVFormatContext* fmt, AVStre
 
 FfMediaStream::~FfMediaStream() {
     close();
+    // Neither side of a pair may reach the other once one of them is gone.
+    if (partner_)
+        partner_->companion_ = nullptr;
+    if (companion_) {
+        companion_->partner_ = nullptr;
+        companion_->ctx_ = companion_->ownCtx_;
+    }
     avcodec_free_context(&ownCtx_);
     if (parser_)
         av_parser_close(parser_);
@@ -177,6 +184,9 @@ void FfMediaStream::close() {
         if (paired_ && partner_)
             ctx_ = ownCtx_;
         if (opened_ && ctx_ == ownCtx_) {
+            // The companion borrowed this context; it must not decode with a freed one.
+            if (companion_)
+                companion_->ctx_ = companion_->ownCtx_;
             // A closed context cannot be opened again; keep a fresh one for the descriptions.
             resetContext();
         }

@@ -393,6 +393,7 @@ TEST(FfMediaInput, PairsACompanionWithItsBaseStream) {
     ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
     auto* base = static_cast<FfMediaStream*>(input.streamAt(0));
     auto* companion = static_cast<FfMediaStream*>(input.streamAt(1));
+    AVCodecContext* own = companion->codecContext();
     input.pairStreams(1, 0);
     EXPECT_TRUE(companion->isPairedCompanion());
     EXPECT_EQ(companion->codecContext(), base->codecContext());
@@ -402,6 +403,11 @@ TEST(FfMediaInput, PairsACompanionWithItsBaseStream) {
     base->setEnded(true);
     EXPECT_TRUE(companion->isEOF());
     input.pairStreams(5, 0); // out of range: nothing happens
+    // Closing the base takes its context away from the companion as well.
+    base->setUsed(true);
+    ASSERT_TRUE(base->open());
+    base->close();
+    EXPECT_EQ(companion->codecContext(), own);
 }
 
 TEST(FfMediaInput, LogsPathsWithTheirCredentialsMasked) {
