@@ -53,6 +53,21 @@ int64_t scaleTimestamp(int64_t ts, double scale) {
     return static_cast<int64_t>(v);
 }
 
+// a + b and a - b, held at the ends of the range: damaged files carry any timestamp.
+int64_t satAdd(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? INT64_MAX : INT64_MIN + 1;
+    return r;
+}
+
+int64_t satSub(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? INT64_MAX : INT64_MIN + 1;
+    return r;
+}
+
 } // namespace
 
 FfMediaStream::FfMediaStream(MediaInputBase* owner, AVFormatContext* fmt, AVStream* st, int index)
@@ -365,9 +380,9 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
     const int64_t offset =
         av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, tb);
     if (pkt->dts != AV_NOPTS_VALUE)
-        pkt->dts += offset;
+        pkt->dts = satAdd(pkt->dts, offset);
     if (pkt->pts != AV_NOPTS_VALUE)
-        pkt->pts += offset;
+        pkt->pts = satAdd(pkt->pts, offset);
     pkt->dts = scaleTimestamp(pkt->dts, tsScale_);
     pkt->pts = scaleTimestamp(pkt->pts, tsScale_);
 
@@ -375,16 +390,16 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
         return;
     const bool subtitle = mediaType_ == AVMEDIA_TYPE_SUBTITLE;
     const int64_t pktDts = av_rescale_q(pkt->dts, tb, kMicros);
-    int64_t delta = pktDts - nextDts_;
+    int64_t delta = satSub(pktDts, nextDts_);
     if (fmt_ && fmt_->iformat && (fmt_->iformat->flags & AVFMT_TS_DISCONT)) {
         if (delta < -10000000 || (delta > 10000000 && !subtitle) || pktDts + 1 < pts_) {
             // A jump in the source: shift every stream of the input by it.
             if (inputOffset_)
-                *inputOffset_ -= delta;
+                *inputOffset_ = satSub(*inputOffset_, delta);
             const int64_t shift = av_rescale_q(delta, kMicros, tb);
-            pkt->dts -= shift;
+            pkt->dts = satSub(pkt->dts, shift);
             if (pkt->pts != AV_NOPTS_VALUE)
-                pkt->pts -= shift;
+                pkt->pts = satSub(pkt->pts, shift);
         }
         return;
     }
@@ -393,7 +408,7 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
         pkt->dts = AV_NOPTS_VALUE;
     if (pkt->pts != AV_NOPTS_VALUE) {
         const int64_t pktPts = av_rescale_q(pkt->pts, tb, kMicros);
-        delta = pktPts - nextDts_;
+        delta = satSub(pktPts, nextDts_);
         if (delta < -limit || (delta > limit && !subtitle) || pktDts + 1 < pts_)
             pkt->pts = AV_NOPTS_VALUE;
     }
@@ -598,7 +613,8 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
     // The next frame of the same packet follows this one.
     if (dts_ != AV_NOPTS_VALUE)
         nextDts_ = nextPts_ = dts_ + duration;
-    frame_->pts = av_rescale_q(t, tb, AVRational{1, frame_->sample_rate});
+    frame_->pts = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
+                                      : av_rescale_q(t, tb, AVRational{1, frame_->sample_rate});
 
     int ret = 0;
     const bool mp3RateGlitch =
