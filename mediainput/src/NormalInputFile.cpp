@@ -154,6 +154,9 @@ MediaInputBase* NormalInputFile::openInputWith(const char* path, MediaInputBase*
 void NormalInputFile::onParsed() {
     selectInput(0);
     rebuildStreamTable();
+    // Still an object, but the host should learn why it has no streams.
+    if (!currentInput())
+        miLog("INPUT:normal", MI_LOG_ERROR, "No file opened for this input, it has no streams");
 }
 
 bool NormalInputFile::start() {

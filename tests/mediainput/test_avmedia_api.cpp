@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <dlfcn.h>
@@ -109,6 +110,7 @@ void exercise(avMediainputfile* file) {
 TEST(AvMediaHostile, MalformedDescriptionsNeverCrashOrLeak) {
     for (const HostileRow& row : hostileRows()) {
         SCOPED_TRACE(row.text.substr(0, 120));
+        mp::test::LogCapture log;
         avMediainputfile* file = avMedia_ParseInputFile(row.text.c_str(), nullptr);
         EXPECT_EQ(file != nullptr, row.yieldsRecord);
         if (!file)
@@ -116,6 +118,12 @@ TEST(AvMediaHostile, MalformedDescriptionsNeverCrashOrLeak) {
 
         if (row.streams >= 0) {
             EXPECT_EQ(file->streamCount, row.streams);
+        }
+        if (file->streamCount == 0) {
+            const auto lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [](const mp::test::LogLine& l) { return l.level == 2; }))
+                << "a record without streams says why";
         }
         exercise(file);
     }
