@@ -3,12 +3,17 @@
 #include "EditChainStream.h"
 #include "FakeMedia.h"
 #include "LogCapture.h"
+#include "StreamEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 }
 
 using mp::test::FakeMediaInput;
@@ -122,6 +127,62 @@ TEST(EditChain, OwnEditSettingsAreWhatTheStreamReports) {
     EXPECT_NE(chain.editConf(), &other);
     chain.editConf()->stereoOn = true;
     EXPECT_FALSE(other.stereoOn);
+}
+
+// Hands out real pictures, each in the format queued with it.
+struct PictureStream : FakeMediaStream {
+    explicit PictureStream(MediaInputBase* owner) : FakeMediaStream(owner, 0, AVMEDIA_TYPE_VIDEO) {
+        SRC_ST_PROP prop{};
+        prop.video = {64, 48, AV_PIX_FMT_YUV420P, 1000000, 1, 1, 25, 1, 1, 0};
+        setSrcProp(prop);
+        used_ = true;
+    }
+    void queue(int format, int64_t pts) { pictures.push_back({format, pts}); }
+    bool open() override { return true; }
+    bool hasOutput(bool) override { return !pictures.empty(); }
+    bool getVideoFrame(AVFrame** out) override {
+        *out = nullptr;
+        if (pictures.empty())
+            return false;
+        AVFrame* f = av_frame_alloc();
+        f->width = 64;
+        f->height = 48;
+        f->format = pictures.front().first;
+        f->pts = pictures.front().second;
+        pictures.erase(pictures.begin());
+        if (av_frame_get_buffer(f, 0) < 0) {
+            av_frame_free(&f);
+            return false;
+        }
+        *out = f;
+        return true;
+    }
+    std::vector<std::pair<int, int64_t>> pictures;
+};
+
+TEST(EditChain, PixelFormatChangeOfTheInnerStreamRebuildsTheEditorBeforeThePush) {
+    FakeMediaInput input;
+    PictureStream inner(&input);
+    EditChainStream chain(&inner);
+    ASSERT_TRUE(chain.open());
+    StreamEditor editor;
+    chain.addEditor(&editor, "i0");
+    ASSERT_EQ(editor.init("", {"i0"}, {&chain}, {chain.editConf()}), 0);
+    inner.queue(AV_PIX_FMT_YUV420P, 0);
+    inner.queue(AV_PIX_FMT_YUV444P, 40000);
+    // Without the rebuild the editor would refuse the second picture.
+    for (int64_t pts : {0, 40000}) {
+        SCOPED_TRACE(pts);
+        ASSERT_TRUE(chain.hasOutput(true));
+        AVFrame* frame = nullptr;
+        ASSERT_TRUE(chain.getVideoFrame(&frame));
+        EXPECT_EQ(frame->pts, pts);
+        EXPECT_EQ(chain.nextTimestamp(), pts);
+        av_frame_free(&frame);
+    }
+    SRC_ST_PROP src{};
+    chain.getSrcProp(&src);
+    EXPECT_EQ(src.video.pixFmt, AV_PIX_FMT_YUV444P);
 }
 
 } // namespace
