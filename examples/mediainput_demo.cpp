@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
 extern "C" {
@@ -42,6 +44,22 @@ void printStream(int position, const avMediaInputStream* s) {
     std::printf("\n");
 }
 
+// An existing file is opened by name, whatever it contains: "=" would make the text a
+// keyword and "," would end the item, so it goes after "fn:" with every comma escaped.
+// Anything else is taken as an input description.
+std::string describe(const char* arg) {
+    struct stat info;
+    if (::stat(arg, &info) != 0)
+        return arg;
+    std::string out = "normal=fn:";
+    for (const char* c = arg; *c; ++c) {
+        if (*c == ',')
+            out += '\\';
+        out += *c;
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +72,7 @@ int main(int argc, char** argv) {
         SetLogLevel(2);
         av_log_set_level(AV_LOG_ERROR);
     }
-    avMediainputfile* file = avMedia_ParseInputFile(argv[1], nullptr);
+    avMediainputfile* file = avMedia_ParseInputFile(describe(argv[1]).c_str(), nullptr);
     if (!file) {
         std::fprintf(stderr, "%s: not an input description the engine knows\n", argv[1]);
         return 1;
@@ -71,7 +89,8 @@ int main(int argc, char** argv) {
             s->mediaType == AVMEDIA_TYPE_VIDEO || s->mediaType == AVMEDIA_TYPE_AUDIO;
         avMedia_SetDiscardFlag(s, decoded && avMedia_IsUsableInputStream(s) ? 1 : 0);
     }
-    std::printf("duration: %.3f\n", file->duration);
+    // The engine reports an unknown duration as a negative value.
+    std::printf("duration: %.3f\n", file->duration > 0 ? file->duration : 0.0);
 
     if (avMedia_StartInputFileEx(file, AV_APP_TYPE_INFO) < 0) {
         std::fprintf(stderr, "%s: the input did not start\n", argv[1]);
