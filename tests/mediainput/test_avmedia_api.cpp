@@ -121,9 +121,9 @@ TEST(AvMediaHostile, MalformedDescriptionsNeverCrashOrLeak) {
         }
         if (file->streamCount == 0) {
             const auto lines = log.lines();
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                    [](const mp::test::LogLine& l) { return l.level == 2; }))
-                << "a record without streams says why";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const mp::test::LogLine& l) {
+                return l.level == 2;
+            })) << "a record without streams says why";
         }
         exercise(file);
     }

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/common.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -154,6 +157,14 @@ struct PictureStream : FakeMediaStream {
             av_frame_free(&f);
             return false;
         }
+        // A dark left half and a bright right half, so that the two views differ.
+        for (int y = 0; y < f->height; ++y)
+            for (int x = 0; x < f->width; ++x)
+                f->data[0][y * f->linesize[0] + x] = x < f->width / 2 ? 20 : 220;
+        const int chromaRows =
+            AV_CEIL_RSHIFT(f->height, av_pix_fmt_desc_get(AVPixelFormat(f->format))->log2_chroma_h);
+        for (int p = 1; p < 3; ++p)
+            std::memset(f->data[p], 128, static_cast<size_t>(f->linesize[p]) * chromaRows);
         *out = f;
         return true;
     }
@@ -183,6 +194,42 @@ TEST(EditChain, PixelFormatChangeOfTheInnerStreamRebuildsTheEditorBeforeThePush)
     SRC_ST_PROP src{};
     chain.getSrcProp(&src);
     EXPECT_EQ(src.video.pixFmt, AV_PIX_FMT_YUV444P);
+}
+
+double lumaMean(const AVFrame* f) {
+    double sum = 0;
+    for (int y = 0; y < f->height; ++y)
+        for (int x = 0; x < f->width; ++x)
+            sum += f->data[0][y * f->linesize[0] + x];
+    return sum / (f->width * f->height);
+}
+
+TEST(EditChain, EditorWithMainAndAuxOutputHandsOutTheMainOneFirst) {
+    FakeMediaInput input;
+    PictureStream inner(&input);
+    EditChainStream chain(&inner);
+    ASSERT_TRUE(chain.open());
+    EditConf* conf = chain.editConf();
+    conf->stereoOn = true;
+    conf->video3D = AVVideo3D{STEREO_IN_SBS, 0, 0, STEREO_OUT_TWO_OUTPUTS, 0, 0};
+    StreamEditor editor;
+    chain.addEditor(&editor, "i0");
+    ASSERT_EQ(editor.init("", {"i0"}, {&chain}, {conf}), 0);
+    inner.queue(AV_PIX_FMT_YUV420P, 0);
+
+    ASSERT_TRUE(chain.hasOutput(true));
+    AVFrame* left = nullptr;
+    ASSERT_TRUE(chain.getVideoFrame(&left));
+    EXPECT_TRUE(chain.hasOutput(false)); // the aux output is still pending
+    AVFrame* right = nullptr;
+    ASSERT_TRUE(chain.getVideoFrame(&right));
+    EXPECT_LT(lumaMean(left), 60);   // the left view: the dark half
+    EXPECT_GT(lumaMean(right), 180); // the right view: the bright half
+    av_frame_free(&left);
+    av_frame_free(&right);
+    AVFrame* none = nullptr;
+    EXPECT_FALSE(chain.getVideoFrame(&none));
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace
