@@ -9,6 +9,7 @@
 #include "MediaInputRecords.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 class MediaInputBase;
@@ -18,9 +19,9 @@ using InputCreator = MediaInputBase* (*)(const std::string& params);
 
 // Constructs T and runs its items; every keyword's creator is one of these.
 template <class T> MediaInputBase* createInput(const std::string& params) {
-    T* input = new T();
+    std::unique_ptr<T> input(new T());
     input->parseParams(params);
-    return input;
+    return input.release();
 }
 
 class MediaInputRegistry {

@@ -132,13 +132,12 @@ void NormalInputFile::openFile(const std::string& path) {
     miLog("INPUT:normal", MI_LOG_INFO, "Ready to open file: %s", path.c_str());
     PluginInputFactory factory = g_pluginFactory.load();
     if (useDShow_ && factory) {
-        if (MediaInputBase* plugin = factory()) {
-            if (openInputWith(path.c_str(), plugin)) {
-                addInput(plugin);
+        if (std::unique_ptr<MediaInputBase> plugin{factory()}) {
+            if (openInputWith(path.c_str(), plugin.get())) {
+                addInput(plugin.release());
                 return;
             }
             miLog("INPUT:normal", MI_LOG_INFO, "Can not open in dshow, try ffmpeg");
-            delete plugin;
         }
     }
     std::unique_ptr<MediaInputBase> ff(new FfMediaInput());

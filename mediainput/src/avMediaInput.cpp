@@ -44,9 +44,15 @@ avMediaInputStream* recordOf(avMediainputfile* file, MediaStream* stream) {
     return nullptr;
 }
 
+// Closes a half-built record when its building throws.
+struct FileRecordDeleter {
+    void operator()(avMediainputfile* file) const { avMedia_CloseInputFile(file); }
+};
+
 avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
     std::unique_ptr<MediaInputBase> input(rawInput);
-    avMediainputfile* file = allocInputFileRecord();
+    std::unique_ptr<avMediainputfile, FileRecordDeleter> record(allocInputFileRecord());
+    avMediainputfile* file = record.get();
     if (!file)
         return nullptr;
     file->input = input.release();
@@ -90,7 +96,7 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
 
     file->duration = static_cast<double>(file->input->duration()) / 1000000.0;
     file->stereoPair = file->input->getSpecInfo(2, 0) > 0 ? 1 : 0;
-    return file;
+    return record.release();
 }
 
 int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* packet) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 using mp::test::FakeMediaInput;
@@ -111,6 +112,29 @@ TEST(AvMediaRecordBuild, AFrameWithChangedGeometryRefreshesItsRecord) {
     EXPECT_EQ(fake.file->streams[0]->width, 640);
     EXPECT_EQ(avMedia_ReleaseInputPkt(fake.file, &pkt), 0);
     st->setEditor(nullptr, "");
+}
+
+// Throws from open or from filling the file record.
+struct Throwing : FakeMediaInput {
+    static bool inOpen;
+    Throwing() { addFakeStream(AVMEDIA_TYPE_VIDEO); }
+    bool open(const char*, FnInputParams*) override {
+        if (inOpen)
+            throw std::runtime_error("no open");
+        return true;
+    }
+    void fillFileInfo(avMediainputfile*) override { throw std::runtime_error("no info"); }
+};
+bool Throwing::inOpen = false;
+
+TEST(AvMediaRecordBuild, AnInputThatThrowsWhileOpeningOrFillingTheRecordLeaksNothing) {
+    NormalInputFile::setPluginInputFactory([]() -> MediaInputBase* { return new Throwing(); });
+    for (bool inOpen : {true, false}) {
+        SCOPED_TRACE(inOpen);
+        Throwing::inOpen = inOpen;
+        EXPECT_EQ(avMedia_ParseInputFile("normal=fn:fake", nullptr), nullptr);
+    }
+    NormalInputFile::setPluginInputFactory(nullptr);
 }
 
 } // namespace
