@@ -4,6 +4,7 @@
 #include "InputRegistry.h"
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiUtil.h"
 #include "StreamEditor.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ NormalInputFile::~NormalInputFile() {
 }
 
 void NormalInputFile::openFile(const std::string& path) {
-    miLog("INPUT:normal", MI_LOG_INFO, "Ready to open file: %s", path.c_str());
+    miLog("INPUT:normal", MI_LOG_INFO, "Ready to open file: %s", maskCredentials(path).c_str());
     PluginInputFactory factory = g_pluginFactory.load();
     if (useDShow_ && factory) {
         if (std::unique_ptr<MediaInputBase> plugin{factory()}) {

@@ -197,6 +197,14 @@ TEST(NormalPlugin, IsTriedFirstUnlessRawFfmpegStandsBeforeFn) {
     }
 }
 
+TEST(NormalPlugin, OpeningLogsTheAddressWithoutItsCredentials) {
+    PluginSeam seam;
+    mp::test::LogCapture log;
+    auto normal = parseNormal("normal=fn:rtsp://joe:secret@cam/live");
+    EXPECT_TRUE(log.contains("INPUT:normal", "Ready to open file: rtsp://***@cam/live"));
+    EXPECT_FALSE(log.contains("", "secret"));
+}
+
 TEST(NormalPlugin, FailedPluginOpenFallsBackToFfmpeg) {
     PluginSeam seam;
     PluginSeam::opens = false;
