@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // QResource wants its root as an absolute path without the ":" of resource paths.
@@ -36,12 +39,41 @@ QStringList styleSheetNames() {
     };
 }
 
+// The folders being composed, outermost first. A folder that holds a link to one of
+// its parents, or a resource file that maps itself back into its own folder, would
+// otherwise be composed without end.
+QStringList& foldersInComposition() {
+    static QStringList folders;
+    return folders;
+}
+
+QString compositionKey(const QString& folder) {
+    if (folder.startsWith(QLatin1Char(':')))
+        return QDir::cleanPath(folder);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
 bool readUtf8(const QString& path, QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     text = QString::fromUtf8(file.readAll());
     return true;
+}
+
+// N times the factor, truncated toward zero; a product beyond the range of long long
+// saturates instead of wrapping.
+long long scaledLength(long long n, double scale) {
+    const double product = double(n) * scale;
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (std::isnan(product))
+        return 0;
+    if (product >= kLimit)
+        return std::numeric_limits<long long>::max();
+    if (product <= -kLimit)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(product);
 }
 
 } // namespace
@@ -114,6 +146,16 @@ void FwResourceMgr::setCurrentSkin(const QString& name) {
 }
 
 void FwResourceMgr::makeUpCSS(const QString& folder, QString& css) {
+    QStringList& composing = foldersInComposition();
+    const QString key = compositionKey(folder);
+    if (composing.contains(key))
+        return;
+    composing.append(key);
+    struct Pop {
+        QStringList& list;
+        ~Pop() { list.removeLast(); }
+    } pop{composing};
+
     const QDir dir(folder);
     for (const QString& name : styleSheetNames()) {
         const QString path = folder + QLatin1Char('/') + name;
@@ -161,8 +203,7 @@ QString FwResourceMgr::fitUserScreen(const QString& css, double scale) {
         result += css.midRef(pos, open - pos);
         bool ok = false;
         const long long n = css.midRef(open + 2, close - open - 2).toLongLong(&ok);
-        const long long scaled = ok ? static_cast<long long>(double(n) * scale) : 0;
-        result += QString::number(scaled);
+        result += QString::number(ok ? scaledLength(n, scale) : 0);
         pos = close + 2;
     }
 }

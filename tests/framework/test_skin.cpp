@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleRow{"no placeholders", 3.0, "no placeholders"},
                       // Unbalanced braces stay as written instead of eating the text.
                       ScaleRow{"a }} b {{2}}", 2.0, "a }} b 4"},
-                      ScaleRow{"x {{5} y", 2.0, "x {{5} y"}, ScaleRow{"", 2.0, ""}));
+                      ScaleRow{"x {{5} y", 2.0, "x {{5} y"}, ScaleRow{"", 2.0, ""},
+                      // Products past the range of the integer saturate instead of wrapping.
+                      ScaleRow{"{{9223372036854775807}}", 2.0, "9223372036854775807"},
+                      ScaleRow{"{{-9223372036854775807}}", 2.0, "-9223372036854775808"},
+                      ScaleRow{"{{99999999999999999999}}", 1.0, "0"}));
 
 class SkinLayout : public ::testing::Test {
 protected:
@@ -141,6 +145,31 @@ TEST_F(SkinLayout, NestedResourceFilesAreRegisteredAndReadAfterTheLevelsOwnSheet
     resources = FwResourceMgr::instance();
     resources->setCurrentSkin(QStringLiteral("plain"));
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/skin/blue/Buttons/skin.css")));
+}
+
+TEST_F(SkinLayout, SkinsThatLeadBackIntoTheirOwnFoldersAreComposedOnceWithoutEndlessRecursion) {
+    // A folder skin with a link back to its own top folder.
+    layout.write(QStringLiteral("skin/classic/skin.css"), "/*classic*/");
+    layout.write(QStringLiteral("skin/classic/Parts/skin.css"), "/*parts*/");
+    ASSERT_TRUE(QFile::link(layout.path(QStringLiteral("skin/classic")),
+                            layout.path(QStringLiteral("skin/classic/Parts/back"))));
+    // A resource-file skin whose nested resource file is named after the folder holding it.
+    const QString inner = layout.root() + QStringLiteral("/inner/Buttons.rcc");
+    ASSERT_TRUE(mp::test::buildResourceFile(
+        inner, {{QStringLiteral("Buttons/skin_project.css"), "/*inner*/"}}));
+    ASSERT_TRUE(mp::test::buildResourceFile(
+        layout.path(QStringLiteral("skin/blue.rcc")),
+        {{QStringLiteral("skin.css"), "/*top*/"},
+         {QStringLiteral("Buttons/skin.css"), "/*buttons*/"},
+         {QStringLiteral("Buttons/Buttons.rcc"), mp::test::readAll(inner)}}));
+
+    FwResourceMgr* resources = FwResourceMgr::instance();
+    QSignalSpy changed(resources, &FwResourceMgr::skinChanged);
+    resources->setCurrentSkin(QStringLiteral("classic"));
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/*classic*//*parts*/"));
+    resources->setCurrentSkin(QStringLiteral("blue"));
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/*top*//*buttons*/"));
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(SkinLayout, ASkinWithoutSheetsClearsTheStyleSheetAndIsStillAnnounced) {
