@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <vector>
+
 namespace {
 
 using mp::test::FwLayout;
@@ -236,6 +238,34 @@ TEST(LanguageFolders, ABrokenTranslationFileStillCountsAsInstalledButTranslatesN
     EXPECT_EQ(QCoreApplication::translate("Ctx", "Open"), QStringLiteral("Open"));
     EXPECT_EQ(QCoreApplication::translate("FwCtx", "Open"), QStringLiteral("Öffnen"));
 }
+
+struct PreferedRow {
+    const char* name;
+    std::vector<const char*> folders;
+    const char* localeType;
+    const char* expected;
+};
+
+class PreferedLanguage : public ::testing::TestWithParam<PreferedRow> {};
+
+TEST_P(PreferedLanguage, IsTheOnlyOneElseTheProductsLocaleWhenInstalledElseTheFirst) {
+    const PreferedRow& row = GetParam();
+    FwLayout layout;
+    for (const char* code : row.folders)
+        layout.mkdir(QStringLiteral("language/") + code);
+    FwProductInfo::instance()->parseProductInfoContent(
+        QStringLiteral("<Product_Info><Product><LocaleType>%1</LocaleType></Product></Product_Info>")
+            .arg(QLatin1String(row.localeType)));
+    EXPECT_EQ(FwResourceMgr::instance()->preferedLanguage().toStdString(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PreferedLanguage,
+    ::testing::Values(PreferedRow{"None", {}, "de", ""},
+                      PreferedRow{"OnlyOneWhateverTheLocale", {"fr"}, "de", "fr"},
+                      PreferedRow{"LocaleInstalled", {"de", "en", "fr"}, "fr", "fr"},
+                      PreferedRow{"LocaleNotInstalled", {"fr", "de"}, "it", "de"}),
+    [](const ::testing::TestParamInfo<PreferedRow>& info) { return std::string(info.param.name); });
 
 struct FilterRow {
     const char* name;
