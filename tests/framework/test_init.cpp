@@ -254,6 +254,24 @@ TEST_F(FrameworkInit, RegisterAloneRecordsThisCopyAndDeregisterRemovesTheProduct
     EXPECT_FALSE(record.contains(QStringLiteral("vs1")));
 }
 
+TEST_F(FrameworkInit, DeregisterKeepsTheOtherInstalledCopiesOfTheProduct) {
+    writePlainLayout();
+    const QString other = layout.write(QStringLiteral("other/vs"), "x");
+    {
+        QSettings record(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Test Company"),
+                         QStringLiteral("Installed"));
+        record.setValue(QStringLiteral("vs1"), QVariantMap{{other, QStringLiteral("1.0")}});
+    }
+    init({"--register"});
+    Framework::uninit();
+    init({"--deregister"});
+    Framework::uninit();
+    QSettings record(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Test Company"),
+                     QStringLiteral("Installed"));
+    EXPECT_EQ(record.value(QStringLiteral("vs1")).toMap(),
+              (QVariantMap{{other, QStringLiteral("1.0")}}));
+}
+
 TEST_F(FrameworkInit, LatestVersionPicksTheGreatestExistingCopy) {
     writePlainLayout();
     init({});
