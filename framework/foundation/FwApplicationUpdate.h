@@ -42,7 +42,7 @@ private slots:
 private:
     void readUpdateAnswer(const QDomElement& root);
 
-    QNetworkAccessManager* m_pNAM = nullptr; // owned by Framework
+    QPointer<QNetworkAccessManager> m_pNAM; // owned by Framework or the host
     QPointer<QNetworkReply> m_pReply;
     QString m_strNewVersion;
     QString m_strDownloadUrl;

@@ -209,6 +209,17 @@ TEST_F(UpdateCheck, WithoutAManagerOrAWebAddressNothingIsPostedButTheAttemptIsNo
     EXPECT_FALSE(server.waitForRequests(1, 200));
 }
 
+TEST_F(UpdateCheck, AManagerDeletedBeforeTheCheckIsNotUsedAfterwards) {
+    FwApplicationUpdate own;
+    auto* manager = new QNetworkAccessManager;
+    own.setNetworkAccessManager(manager);
+    delete manager;
+    QString reason;
+    EXPECT_FALSE(own.checkApplicationUpdate(reason));
+    EXPECT_EQ(reason, QStringLiteral("No Internet Access."));
+    EXPECT_FALSE(server.waitForRequests(1, 100));
+}
+
 TEST_F(UpdateCheck, DebugCopiesOfRequestAndAnswerKeepNoPassword) {
     QDir().mkpath(layout.debugBase());
     QUrl address = server.url(QStringLiteral("/u"));
