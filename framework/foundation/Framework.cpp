@@ -12,9 +12,10 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QStyle>
 
 int Framework::m_nMode = 0;
-QStyle* Framework::m_pPlatformStyle = nullptr;
+QPointer<QStyle> Framework::m_pPlatformStyle;
 QNetworkAccessManager* Framework::m_pNAM = nullptr;
 FwApplicationUpdate* Framework::m_pUpdater = nullptr;
 FwMainWindow* Framework::m_pMainWnd = nullptr;

@@ -2,6 +2,7 @@
 
 #include "FwExport.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +36,7 @@ public:
 
 private:
     static int m_nMode;
-    static QStyle* m_pPlatformStyle;
+    static QPointer<QStyle> m_pPlatformStyle; // the application deletes it on a style change
     static QNetworkAccessManager* m_pNAM;
     static FwApplicationUpdate* m_pUpdater;
     static FwMainWindow* m_pMainWnd;

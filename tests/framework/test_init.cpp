@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QUrl>
 
@@ -141,6 +143,17 @@ TEST_F(FrameworkInit, APlainLayoutStartsTheServicesAndUninitLeavesNothingBehind)
     EXPECT_EQ(Framework::applicationUpdate(), nullptr);
     EXPECT_EQ(FwAffiliateInfo::existing(), nullptr);
     Framework::uninit(); // twice is harmless
+}
+
+TEST_F(FrameworkInit, ThePlatformStyleIsForgottenWhenTheApplicationReplacesIt) {
+    writePlainLayout();
+    const QString styleName = QApplication::style()->objectName();
+    init({});
+    EXPECT_EQ(Framework::platformStyle(), QApplication::style());
+    // The application deletes its old style when it gets a new one.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    EXPECT_EQ(Framework::platformStyle(), nullptr);
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 TEST_F(FrameworkInit, AnEncipheredDescriptionWinsOverThePlainOne) {
