@@ -103,6 +103,15 @@ TEST_F(Affiliate, FlagsFileSetsAndClearsThePopUpSwitchesBySubstring) {
     EXPECT_FALSE(product->trytoSureUpdateVersion(QStringLiteral("is_this_file_update=1")));
 }
 
+TEST_F(Affiliate, TheForcedPopUpKeyDoesNotSwitchOnTheOrdinaryOne) {
+    FwProductInfo* product = FwProductInfo::instance();
+    ASSERT_FALSE(product->isPopAfterinstallUrl());
+    product->parseAffiliateInfoExtContent(QStringLiteral("popup_url_after_install_force=1\n"),
+                                          QString(), false, false);
+    EXPECT_TRUE(product->isPopAfterInstallForceUrl());
+    EXPECT_FALSE(product->isPopAfterinstallUrl());
+}
+
 TEST_F(Affiliate, TheDescriptionSpeaksFirstWhileTheGateIsOpen) {
     describeProduct();
     readAffiliate(QString::fromUtf8(kAffiliateXml));
