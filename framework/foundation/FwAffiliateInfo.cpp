@@ -1,4 +1,5 @@
 #include "FwAffiliateInfo.h"
+#include "FwXmlUtil.h"
 
 #include "FwResourceMgr.h"
 #include "FwSettings.h"
@@ -85,7 +86,7 @@ int FwAffiliateInfo::parseControlState(const QString& text) {
 
 bool FwAffiliateInfo::parseAffiliateInfo(const QString& content) {
     QDomDocument doc;
-    if (!doc.setContent(content))
+    if (!fwxml::setContent(doc, content))
         return false;
     const QDomElement root = doc.documentElement();
     m_strAffiliateType = childValue(root, "affiliate_type");

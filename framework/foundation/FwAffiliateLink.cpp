@@ -1,5 +1,6 @@
 // The reseller files as FwProductInfo reads them, and its affiliate answers.
 #include "FwProductInfo.h"
+#include "FwXmlUtil.h"
 
 #include "FwAffiliateInfo.h"
 
@@ -11,7 +12,7 @@ bool FwProductInfo::parseAffiliateInfoContent(const QString& content) {
 
 bool FwProductInfo::parseAffiliateInfoXml(const QString& content) {
     QDomDocument doc;
-    if (!doc.setContent(content))
+    if (!fwxml::setContent(doc, content))
         return false;
     FwAffiliateInfo* affiliate = FwAffiliateInfo::instance();
     affiliate->parseAffiliateInfo(content);

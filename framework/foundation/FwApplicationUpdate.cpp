@@ -1,4 +1,5 @@
 #include "FwApplicationUpdate.h"
+#include "FwXmlUtil.h"
 
 #include "FwProductInfo.h"
 #include "FwSettings.h"
@@ -84,7 +85,7 @@ void FwApplicationUpdate::onReplyFinished() {
         const QByteArray answer = reply->readAll();
         fw::writeDebugFile(QStringLiteral("update"), answer);
         QDomDocument doc;
-        if (!doc.setContent(answer)) {
+        if (!fwxml::setContent(doc, answer)) {
             reason = tr("Server response error.");
         } else {
             const QDomElement root = doc.documentElement();

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QLatin1String>
 #include <QString>
+#include <QTextCodec>
 
 namespace fwxml {
 
@@ -83,6 +84,16 @@ inline bool setContent(QDomDocument& doc, const QString& text) {
     if (nestingDepth(text, kMaxDepth) > kMaxDepth)
         return false;
     return doc.setContent(text);
+}
+
+// The same for raw bytes (a server answer): the depth is counted on the decoded text,
+// and the DOM parser still sees the bytes so it honours the declared encoding.
+inline bool setContent(QDomDocument& doc, const QByteArray& bytes) {
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    const QString text = QTextCodec::codecForUtfText(bytes, utf8)->toUnicode(bytes);
+    if (nestingDepth(text, kMaxDepth) > kMaxDepth)
+        return false;
+    return doc.setContent(bytes);
 }
 
 } // namespace fwxml

@@ -145,6 +145,10 @@ TEST_F(Affiliate, AMalformedDescriptionIsIgnored) {
     describeProduct();
     EXPECT_FALSE(
         FwProductInfo::instance()->parseAffiliateInfoContent(QStringLiteral("<a><b></a>")));
+    // Nested deep enough to overflow the DOM parser's stack: refused, not parsed.
+    const QString deep =
+        QStringLiteral("<a>").repeated(50000) + QStringLiteral("</a>").repeated(50000);
+    EXPECT_FALSE(FwProductInfo::instance()->parseAffiliateInfoContent(deep));
     EXPECT_EQ(FwProductInfo::instance()->productUrl(),
               QStringLiteral("http://example.invalid/product"));
 }

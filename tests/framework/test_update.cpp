@@ -113,6 +113,16 @@ struct FailureRow {
     const char* reason; // "%1" stands for the product name
 };
 
+// Deep enough to exhaust the DOM parser's stack if it were ever handed to it.
+const std::string kDeepAnswer = [] {
+    std::string open, close;
+    for (int i = 0; i < 50000; ++i) {
+        open += "<u>";
+        close += "</u>";
+    }
+    return "<update available=\"1\">" + open + close + "</update>";
+}();
+
 class UpdateCheckFailure : public UpdateCheck, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(UpdateCheckFailure, ReportsTheReasonAndKeepsWhatWasStored) {
@@ -143,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"HtmlErrorPage", 200,
                    "<!DOCTYPE html><html><head><meta charset=utf-8><title>Oops</title></head>"
                    "<body>Bad gateway<br></body></html>",
+                   "Server response error."},
+        FailureRow{"DeeplyNestedAnswerIsRefused", 200, kDeepAnswer.c_str(),
                    "Server response error."},
         FailureRow{"ServerError", 500, "<update available=\"1\"/>",
                    "Connect internet error, please check your device and internet connection.\n"
