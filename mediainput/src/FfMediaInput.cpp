@@ -1,5 +1,6 @@
 #include "FfMediaInput.h"
 
+#include "CLocale.h"
 #include "EditConf.h"
 #include "FfMediaStream.h"
 #include "FfStandIns.h"
@@ -217,6 +218,8 @@ void FfMediaInput::orderDiscStreams() {
 bool FfMediaInput::open(const char* path, FnInputParams* options) {
     if (fmt_ || !path)
         return false;
+    // Rates and option values read with strtod: the host's locale must not change them.
+    CLocaleScope locale;
     options_ = options;
     path_ = path;
     logPath_ = maskCredentials(path_);
@@ -696,6 +699,7 @@ int FfMediaInput::queuedPackets() {
 }
 
 void FfMediaInput::readLoop() {
+    CLocaleScope locale; // demuxers read numbers out of text as well
     AVPacket* pkt = av_packet_alloc();
     while (pkt && !stopRequested_) {
         if (seekRequested_) {

@@ -1,5 +1,6 @@
 #include "FfMediaStream.h"
 
+#include "CLocale.h"
 #include "EditConf.h"
 #include "FfStandIns.h"
 #include "InputRecords.h"
@@ -168,7 +169,11 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
         ctx_->codec_id = decoder->id;
-    int ret = avcodec_is_open(ctx_) ? 0 : avcodec_open2(ctx_, decoder, &opts);
+    int ret = 0;
+    if (!avcodec_is_open(ctx_)) {
+        CLocaleScope locale; // decoder options of float type are read with strtod
+        ret = avcodec_open2(ctx_, decoder, &opts);
+    }
     av_dict_free(&opts);
     if (ret < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -308,6 +309,44 @@ TEST(FfMediaInput, RawInputsTakeTheirFormatFromTheOptions) {
     EXPECT_EQ(rec->bitRate, 8000 * 16);
     freeInputStreamRecord(rec);
     std::remove(path.c_str());
+}
+
+TEST(FfMediaInput, FractionalFrameRatesReadTheSameUnderADecimalCommaLocale) {
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string raw = std::string(tmp ? tmp : "/tmp") + "/raw_locale.bin";
+    std::ofstream(raw, std::ios::binary) << std::string(64 * 48 * 3 / 2 * 4, '\x40');
+    struct GermanLocale {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        ~GermanLocale() { std::setlocale(LC_ALL, saved.c_str()); }
+    } german;
+    if (!german.ok)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    struct Row {
+        const char* format; // forced format, or null
+        std::string path;
+        int tbNum, tbDen; // the video's time base for the editor
+    };
+    const Row rows[] = {
+        {"rawvideo", raw, 2, 25},                    // the raw demuxer's own "framerate" option
+        {nullptr, mediaPath("h264_aac.mp4"), 2, 25}, // the "r" entry of the input
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        OneOpt size("", "64x48"), rate("v", "12.5");
+        FnInputParams params{};
+        params.formatName = row.format;
+        if (row.format)
+            params.frameSizes = size.list();
+        params.frameRates = rate.list();
+        FfMediaInput input;
+        ASSERT_TRUE(input.open(row.path.c_str(), &params));
+        SRC_ST_PROP prop;
+        input.streamAt(0)->getSrcProp(&prop);
+        EXPECT_EQ(prop.video.timeBaseNum, row.tbNum);
+        EXPECT_EQ(prop.video.timeBaseDen, row.tbDen);
+    }
+    std::remove(raw.c_str());
 }
 
 TEST(FfMediaInput, FallsBackToTheDefaultDecoderForAnUnknownForcedOne) {
