@@ -371,13 +371,15 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
 void FfMediaStream::correctTimestamps(AVPacket* pkt) {
     const AVRational tb = st_->time_base;
     // Undo a timestamp wrap that happened before the file's start.
-    if (!wrapDone_ && fmt_ && fmt_->start_time != AV_NOPTS_VALUE && st_->pts_wrap_bits < 64) {
+    if (!wrapDone_ && fmt_ && fmt_->start_time != AV_NOPTS_VALUE && st_->pts_wrap_bits > 0 &&
+        st_->pts_wrap_bits < 64) {
         wrapDone_ = true;
         const int64_t start = av_rescale_q(fmt_->start_time, kMicros, tb);
-        const int64_t range = int64_t(1) << st_->pts_wrap_bits;
+        // Half the range, taken off twice: a 63-bit counter's range is no int64_t.
+        const int64_t half = int64_t(1) << (st_->pts_wrap_bits - 1);
         for (int64_t* ts : {&pkt->dts, &pkt->pts}) {
-            if (*ts != AV_NOPTS_VALUE && *ts > start + range / 2) {
-                *ts -= range;
+            if (*ts != AV_NOPTS_VALUE && *ts > satAdd(start, half)) {
+                *ts = satSub(satSub(*ts, half), half);
                 wrapDone_ = false;
             }
         }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -709,3 +710,45 @@ TEST(FfMediaInput, GivesNoBitRateForAZeroDuration) {
 }
 
 } // namespace
+
+// Timestamps of a stream whose counter wraps are taken back below the file's start only
+// when they lie more than half the counter's range above it.
+TEST(FfMediaStream, UndoesATimestampWrapOnlyPastHalfTheCounterRange) {
+    struct Row {
+        int bits;
+        int tbDen;
+        int64_t ts;     // in 1/tbDen
+        int64_t micros; // what the copy queue hands out
+    };
+    const Row rows[] = {
+        {33, 1000, 1000, 1000000},
+        {33, 1000, (int64_t(1) << 33) - 1000, -1000000},
+        {63, 1000, 1000, 1000000},
+        {63, 1000000, (int64_t(1) << 62) + 1000, -(int64_t(1) << 62) + 1000},
+        {64, 1000, int64_t(1) << 40, (int64_t(1) << 40) * 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.bits << " bits, " << row.ts);
+        std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fmt(avformat_alloc_context(),
+                                                                         avformat_free_context);
+        ASSERT_TRUE(fmt);
+        fmt->start_time = 0;
+        AVStream* st = avformat_new_stream(fmt.get(), nullptr);
+        ASSERT_NE(st, nullptr);
+        st->time_base = AVRational{1, row.tbDen};
+        st->pts_wrap_bits = row.bits;
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        FfMediaStream s(nullptr, fmt.get(), st, 0);
+        s.setCopy(true);
+        ASSERT_TRUE(s.open());
+        AVPacket* pkt = av_packet_alloc();
+        ASSERT_EQ(av_new_packet(pkt, 16), 0);
+        pkt->pts = pkt->dts = row.ts;
+        ASSERT_TRUE(s.pushPacket(pkt));
+        ASSERT_TRUE(s.hasOutput(true));
+        ASSERT_TRUE(s.getPacket(pkt));
+        EXPECT_EQ(pkt->pts, row.micros);
+        av_packet_free(&pkt);
+        s.close();
+    }
+}
