@@ -1121,12 +1121,17 @@ int FfMediaStream::copyStreamParams(AVFormatContext* outFormat, AVStream* outStr
     bool vfrFamily = false;
     for (const char* n : kVfrOk)
         vfrFamily = vfrFamily || !std::strcmp(name, n);
-    if (isAvi || (!keepsVfr && !vfrFamily) || copyTimebaseMode == 0 || copyTimebaseMode == 2) {
-        // The frame-rate time base replaces a stream time base that is far finer than it.
+    // Modes 0 and 2 force the frame-rate time base, a negative mode lets the rule below
+    // decide, any other keeps the demuxer's.
+    const bool forced = copyTimebaseMode == 0 || copyTimebaseMode == 2;
+    if (isAvi || (!keepsVfr && !vfrFamily) || forced) {
+        // The frame-rate time base replaces a stream time base that is far finer than
+        // half a frame.
         const AVRational codecTb = ffCodecTimeBase(st_, isAvi ? 2 : ctx_->ticks_per_frame);
+        const AVRational rate = ffFrameRate(st_);
         const double streamTb = av_q2d(st_->time_base);
-        const bool finer = av_q2d(codecTb) * 0.5 > streamTb && streamTb < 0.002;
-        if (codecTb.num > 0 && copyTimebaseMode != 2 && (copyTimebaseMode == 0 || finer))
+        const bool finer = rate.num > 0 && 0.5 / av_q2d(rate) > streamTb && streamTb < 0.002;
+        if (codecTb.num > 0 && (forced || (copyTimebaseMode < 0 && finer)))
             outStream->time_base = codecTb;
     }
     switch (ctx_->codec_type) {

@@ -752,3 +752,52 @@ TEST(FfMediaStream, UndoesATimestampWrapOnlyPastHalfTheCounterRange) {
         s.close();
     }
 }
+
+// Stream parameters copied for remuxing: codec, tag, picture or sound, extradata, and the
+// time base that the output format wants.
+TEST(FfMediaStream, CopiesItsParametersIntoARemuxedStream) {
+    struct Row {
+        const char* format;
+        int stream, mode;
+        AVRational timeBase;
+    };
+    const Row rows[] = {
+        {"mp4", 0, -1, {1, 12800}}, // keeps variable frame rates: the stream's own
+        {"avi", 0, -1, {1, 50}},    // half a frame of the real frame rate
+        {"avi", 0, 1, {1, 12800}},  // the demuxer's, as asked
+        {"avi", 0, 2, {1, 50}},     // forced
+        {"mp4", 0, 0, {1, 25}},     // forced: the frame rate's
+        {"mp4", 1, -1, {1, 44100}},
+    };
+    FfMediaInput input;
+    ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), nullptr));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << row.format << " stream " << row.stream << " mode " << row.mode);
+        AVFormatContext* oc = nullptr;
+        ASSERT_GE(avformat_alloc_output_context2(&oc, nullptr, row.format, nullptr), 0);
+        std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(oc,
+                                                                           avformat_free_context);
+        AVStream* out = avformat_new_stream(oc, nullptr);
+        auto* s = static_cast<FfMediaStream*>(input.streamAt(row.stream));
+        ASSERT_EQ(s->copyStreamParams(oc, out, row.mode), 0);
+        const AVCodecParameters* in = s->avStream()->codecpar;
+        EXPECT_EQ(out->codecpar->codec_id, in->codec_id);
+        EXPECT_EQ(out->codecpar->codec_type, in->codec_type);
+        ASSERT_EQ(out->codecpar->extradata_size, in->extradata_size);
+        EXPECT_EQ(std::memcmp(out->codecpar->extradata, in->extradata, in->extradata_size), 0);
+        EXPECT_EQ(av_cmp_q(out->time_base, row.timeBase), 0)
+            << out->time_base.num << "/" << out->time_base.den;
+        if (in->codec_type == AVMEDIA_TYPE_VIDEO) {
+            EXPECT_EQ(out->codecpar->width, 320);
+            EXPECT_EQ(out->codecpar->height, 240);
+            EXPECT_EQ(out->codecpar->format, AV_PIX_FMT_YUV420P);
+        } else {
+            EXPECT_EQ(out->codecpar->sample_rate, 44100);
+            EXPECT_EQ(out->codecpar->ch_layout.nb_channels, 2);
+        }
+        if (!std::strcmp(row.format, "mp4")) {
+            EXPECT_EQ(out->codecpar->codec_tag, in->codec_tag);
+        }
+    }
+}
