@@ -1,5 +1,6 @@
 #include "NormalInputFile.h"
 
+#include "DShowInput.h"
 #include "FfMediaInput.h"
 #include "InputRegistry.h"
 #include "MediaStream.h"
@@ -19,7 +20,7 @@ extern "C" {
 
 namespace {
 
-std::atomic<NormalInputFile::PluginInputFactory> g_pluginFactory{nullptr};
+std::atomic<NormalInputFile::PluginInputFactory> g_pluginFactory{&createDShowInput};
 
 bool isAudioOrVideo(MediaStream* st) {
     const int type = st->mediaType();
