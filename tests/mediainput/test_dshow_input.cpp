@@ -59,8 +59,11 @@ protected:
         script_ = fn();
         *script_ = FakeGraphsourceScript();
         DShowInput::setPluginFolder(MP_FAKE_PLUGIN_DIR);
+        // Other suites replace the normal input's plug-in factory and clear it after.
+        NormalInputFile::setPluginInputFactory(&createDShowInput);
     }
     void TearDown() override {
+        NormalInputFile::setPluginInputFactory(&createDShowInput);
         DShowInput::setPluginFolder(std::string());
         if (handle_)
             dlclose(handle_);
@@ -149,6 +152,8 @@ TEST_F(DShowFixture, EachFailedOpenStepFailsWithItsMessage) {
     } rows[] = {
         {"null object", [](FakeGraphsourceScript& s) { s.nullObject = true; },
          "Can not load dshow plugin"},
+        {"incomplete table", [](FakeGraphsourceScript& s) { s.incompleteOps = true; },
+         "Can not load dshow plugin"},
         {"open refused", [](FakeGraphsourceScript& s) { s.openResult = 0; },
          "Failed to open the file in DShow Plugin"},
         {"no streams", [](FakeGraphsourceScript& s) { s.streamCountResult = 0; },
@@ -162,9 +167,12 @@ TEST_F(DShowFixture, EachFailedOpenStepFailsWithItsMessage) {
         scriptVideoAndAudio();
         row.script(*script_);
         LogCapture log;
-        DShowInput in;
-        EXPECT_FALSE(in.open("/videos/clip.avi", nullptr));
+        {
+            DShowInput in;
+            EXPECT_FALSE(in.open("/videos/clip.avi", nullptr));
+        }
         EXPECT_TRUE(log.contains("INPUT:dshow", row.message));
+        EXPECT_EQ(script_->destroyed, script_->created);
     }
 }
 
@@ -307,6 +315,24 @@ TEST_F(DShowFixture, SamplesBecomeEditedFramesUntilTheInputEnds) {
     EXPECT_TRUE(in->eof());
     EXPECT_TRUE(video->isEOF());
     EXPECT_TRUE(audio->isEOF());
+}
+
+TEST_F(DShowFixture, ASampleForAStreamWithoutEditorIsReleasedAndDropped) {
+    scriptVideoAndAudio();
+    std::vector<uint8_t> pcm(400, 0);
+    DShowSample sample{};
+    sample.kind = DS_SAMPLE_AUDIO;
+    sample.planes[0] = pcm.data();
+    sample.strides[0] = 400;
+    script_->samples = &sample;
+    script_->sampleCount = 1;
+    auto in = openInput();
+    in->streamAt(1)->setUsed(true);
+    LogCapture log;
+    EXPECT_EQ(in->pushPacket(), 0);
+    EXPECT_TRUE(log.contains("INPUT", "No stream editor while using DShow Input."));
+    EXPECT_EQ(script_->released, 1);
+    EXPECT_FALSE(in->streamAt(1)->hasOutput(true));
 }
 
 TEST_F(DShowFixture, EveryVideoSubtypeMakesFramesOfItsPixelFormat) {

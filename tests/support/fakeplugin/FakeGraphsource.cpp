@@ -74,6 +74,13 @@ const DShowPluginOps kOps = {
     nullptr,          doGetSample,    doReleaseSample, doDestroy,
 };
 
+DShowPluginOps incompleteOps() {
+    DShowPluginOps ops = kOps;
+    ops.seek = nullptr;
+    return ops;
+}
+const DShowPluginOps kIncompleteOps = incompleteOps();
+
 } // namespace
 
 FAKE_EXPORT void createDShowInputPlugin(DShowPluginObject** object) {
@@ -82,7 +89,7 @@ FAKE_EXPORT void createDShowInputPlugin(DShowPluginObject** object) {
         return;
     }
     auto* o = new FakeObject();
-    o->ops = &kOps;
+    o->ops = g_script.incompleteOps ? &kIncompleteOps : &kOps;
     ++g_script.created;
     *object = o;
 }

@@ -10,6 +10,7 @@ struct FakeGraphsourceScript {
     enum { kMaxStreams = 8, kMaxSeeks = 16 };
     // Answers.
     bool nullObject = false;
+    bool incompleteOps = false; // a table without its seek operation
     int openResult = 1;
     int streamCountResult = 0;
     int defaultResult = 0;
