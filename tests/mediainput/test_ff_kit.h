@@ -5,6 +5,7 @@
 #include "EditConf.h"
 #include "FfMediaInput.h"
 #include "FfMediaStream.h"
+#include "FfStandIns.h"
 #include "StreamEditor.h"
 #include "TestMedia.h"
 
@@ -53,6 +54,10 @@ struct OpenedInput {
             bool use = false;
             for (int t : types)
                 use = use || s->mediaType() == t;
+            // A stream the probe learnt too little of has nothing for an editor to take.
+            if ((s->mediaType() == AVMEDIA_TYPE_VIDEO || s->mediaType() == AVMEDIA_TYPE_AUDIO) &&
+                !ffProbeFrameCount(static_cast<FfMediaStream*>(s)->avStream()->codecpar))
+                use = false;
             s->setUsed(use);
             if (!use)
                 continue;
@@ -76,6 +81,12 @@ struct OpenedInput {
             input->streamAt(i)->close();
     }
 };
+
+// Opens the file with its video, audio and subtitle streams used and starts reading.
+inline bool openEveryKindAndStart(OpenedInput& in, const std::string& path, AVAppType app) {
+    return in.open(path, app, {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE}) &&
+           in.input->start();
+}
 
 // Takes one output of the stream; false when it had none after all.
 inline bool takeOutput(MediaStream* s, Output* out) {

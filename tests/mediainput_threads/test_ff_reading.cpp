@@ -57,9 +57,7 @@ TEST(FfMediaInputReading, DeliversEveryFrameInTimestampOrderAsFfprobeCountsThem)
         SCOPED_TRACE(row.file);
         const std::string path = mediaPath(row.file);
         OpenedInput in;
-        ASSERT_TRUE(in.open(path, AV_APP_TYPE_INFO,
-                            {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE}));
-        ASSERT_TRUE(in.input->start());
+        ASSERT_TRUE(openEveryKindAndStart(in, path, AV_APP_TYPE_INFO));
         int result = 0;
         const auto outs = readAll(in.input.get(), &result);
         EXPECT_EQ(result, AVERROR_EOF);
