@@ -296,6 +296,37 @@ TEST(FfMediaInputReading, FollowsAPictureSizeChangeThroughTheEditor) {
     std::remove(joined.c_str());
 }
 
+TEST(FfMediaInputReading, FollowsASoundFormatChangeThroughTheEditor) {
+    // Two ADTS streams back to back: 44.1 kHz stereo, then 48 kHz mono.
+    const std::string part[2] = {tempPath("rate1.aac"), tempPath("rate2.aac")};
+    const char* formats[2] = {"r=44100:d=1 -ac 2", "r=48000:d=1 -ac 1"};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(std::system((std::string("ffmpeg -nostdin -v error -y -f lavfi -i sine=") +
+                               formats[i] + " -c:a aac -f adts \"" + part[i] + "\"")
+                                  .c_str()),
+                  0);
+    const std::string joined = tempPath("rates.aac");
+    ASSERT_EQ(
+        std::system(("cat \"" + part[0] + "\" \"" + part[1] + "\" > \"" + joined + "\"").c_str()),
+        0);
+    LogCapture log;
+    OpenedInput in;
+    ASSERT_TRUE(in.open(joined, AV_APP_TYPE_INFO, {AVMEDIA_TYPE_AUDIO}));
+    ASSERT_TRUE(in.input->start());
+    int result = 0;
+    const auto outs = readAll(in.input.get(), &result);
+    EXPECT_EQ(result, AVERROR_EOF);
+    EXPECT_EQ(static_cast<int>(outs.size()), ffprobeFrames(joined, "a:0"));
+    for (size_t k = 1; k < outs.size(); ++k)
+        ASSERT_LT(outs[k - 1].pts, outs[k].pts) << "output " << k;
+    EXPECT_TRUE(log.contains("INPUT:FFST", "frame changed from rate:44100 fmt:fltp ch:2 chl:stereo "
+                                           "to rate:48000 fmt:fltp ch:1 chl:mono"));
+    EXPECT_FALSE(log.contains("INPUT:FFST", "Error reinitializing filters!"));
+    for (const std::string& p : part)
+        std::remove(p.c_str());
+    std::remove(joined.c_str());
+}
+
 TEST(FfMediaInputReading, ATimestampJumpInATransportStreamShiftsTheInputOffset) {
     const std::string joined = tempPath("jump.ts");
     ASSERT_TRUE(writeJoinedTs(joined, "160x120", 30, "160x120", 11));
