@@ -2,6 +2,7 @@
 
 #include "MiLog.h"
 #include "NormalInputFile.h"
+#include "WaterMarkInput.h"
 
 #include <cstring>
 #include <utility>
@@ -28,6 +29,7 @@ thread_local int t_depth = 0;
 // Adding a keyword is one row here.
 const std::pair<const char*, InputCreator> kInputKinds[] = {
     {"normal", &createInput<NormalInputFile>},
+    {"waterm", &createInput<WaterMarkInput>},
 };
 
 } // namespace
