@@ -801,3 +801,18 @@ TEST(FfMediaStream, CopiesItsParametersIntoARemuxedStream) {
         }
     }
 }
+
+// Without a running reading thread a seek is done on the caller's thread.
+TEST(FfMediaInput, SeeksAtOnceBeforeStartAndAfterStop) {
+    OpenedInput in;
+    ASSERT_TRUE(in.open(mediaPath("h264_aac.mp4"), AV_APP_TYPE_PLAYBACK));
+    ASSERT_TRUE(in.input->seekTo(1500000, -1));
+    EXPECT_EQ(in.input->seekPoint(), 1500000);
+    ASSERT_TRUE(in.input->start());
+    Output first;
+    ASSERT_EQ(nextOutput(in.input.get(), &first), 0);
+    EXPECT_GE(first.pts, 1500000);
+    in.input->stop();
+    EXPECT_TRUE(in.input->seekTo(500000, -1));
+    EXPECT_EQ(in.input->seekPoint(), 500000);
+}
