@@ -1,7 +1,11 @@
 #include "InputRegistry.h"
 
+#include "LoopMediaInput.h"
+#include "MergeMediaInput.h"
 #include "MiLog.h"
 #include "NormalInputFile.h"
+#include "PaddedInput.h"
+#include "ParallelInput.h"
 #include "WaterMarkInput.h"
 
 #include <cstring>
@@ -28,8 +32,14 @@ thread_local int t_depth = 0;
 
 // Adding a keyword is one row here.
 const std::pair<const char*, InputCreator> kInputKinds[] = {
+    // clang-format off
     {"normal", &createInput<NormalInputFile>},
     {"waterm", &createInput<WaterMarkInput>},
+    {"loop", &createInput<LoopMediaInput>},
+    {"merge", &createInput<MergeMediaInput>},
+    {"mix", &createInput<ParallelInput>},
+    {"pad", &createInput<PaddedInput>},
+    // clang-format on
 };
 
 } // namespace

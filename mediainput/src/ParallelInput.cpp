@@ -1,0 +1,14 @@
+#include "ParallelInput.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+int ParallelInput::getPacket(AVPacket* packet) {
+    if (ended_)
+        return AVERROR_EOF;
+    const int ret = BaseInputProxy::getPacket(packet);
+    if (ret == AVERROR_EOF)
+        ended_ = true;
+    return ret;
+}

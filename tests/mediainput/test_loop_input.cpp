@@ -1,0 +1,145 @@
+// The loop input: passes over its inner input with growing timestamps until the loop
+// length, on a scripted input and on a generated file.
+#include "FakeMedia.h"
+#include "LoopMediaInput.h"
+#include "TestMedia.h"
+#include "test_mix_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
+}
+
+using mp::test::FakeMediaInput;
+using mp::test::FakeMediaStream;
+
+namespace {
+
+constexpr int64_t kTicks = 90000; // a second in the inner stream's time base
+
+struct TickStream : FakeMediaStream {
+    using FakeMediaStream::FakeMediaStream;
+    AVRational getTimebase() override { return AVRational{1, 90000}; }
+};
+
+// One stream whose packets start over when the input is sought to the start.
+class RewindingInput : public FakeMediaInput {
+public:
+    RewindingInput(std::vector<int64_t> pts, int64_t durationUs) : pts_(std::move(pts)) {
+        stream_ = std::make_unique<TickStream>(this, 0, AVMEDIA_TYPE_VIDEO);
+        putStream(0, stream_.get());
+        setStreamCount(1);
+        setDuration(durationUs);
+    }
+    int getPacket(AVPacket* packet) override {
+        if (next_ >= pts_.size())
+            return AVERROR_EOF;
+        av_new_packet(packet, 4);
+        packet->stream_index = 0;
+        packet->pts = packet->dts = pts_[next_++];
+        return 0;
+    }
+    bool seekTo(int64_t us, int stream) override {
+        next_ = 0;
+        ++seeks;
+        return MediaInputBase::seekTo(us, stream);
+    }
+    int seeks = 0;
+
+private:
+    std::unique_ptr<TickStream> stream_;
+    std::vector<int64_t> pts_;
+    size_t next_ = 0;
+};
+
+// Pts of every packet read until the end, after the inner input's seeks.
+std::vector<int64_t> readLoop(const std::string& items, std::vector<int64_t> inner,
+                              int64_t innerSeconds, int* seeks = nullptr) {
+    LoopMediaInput loop;
+    loop.parseParams(items);
+    auto* in = new RewindingInput(std::move(inner), innerSeconds * 1000000);
+    loop.addInput(in);
+    loop.onParsed();
+    std::vector<int64_t> out;
+    AVPacket* pkt = av_packet_alloc();
+    for (int i = 0; i < 1000; ++i) {
+        const int ret = loop.getPacket(pkt);
+        if (ret < 0) {
+            EXPECT_EQ(ret, AVERROR_EOF);
+            break;
+        }
+        out.push_back(pkt->pts);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    if (seeks)
+        *seeks = in->seeks;
+    return out;
+}
+
+std::vector<int64_t> seconds(int from, int to, int step = 1) {
+    std::vector<int64_t> out;
+    for (int s = from; s <= to; s += step)
+        out.push_back(s * kTicks);
+    return out;
+}
+
+struct LoopRow {
+    const char* items;
+    int innerSeconds, innerStep;
+    std::vector<int64_t> expected;
+    int seeks;
+};
+
+TEST(LoopInput, PassesRepeatUntilAPacketOfALaterPassLiesBeyondTheLength) {
+    const LoopRow rows[] = {
+        {"", 10, 1, seconds(0, 9), 0},
+        {"duration:0", 10, 1, seconds(0, 9), 0},
+        // Offsets 0, 10 s and 20 s; 26 s is past 25 s.
+        {"duration:25000", 10, 1, seconds(0, 25), 2},
+        // A longer inner input plays whole once; its second pass starts past the length.
+        {"duration:25000", 60, 10, seconds(0, 50, 10), 1},
+        {"duration:1000,duration:15000", 10, 1, seconds(0, 15), 1}, // the last item counts
+    };
+    for (const LoopRow& row : rows) {
+        SCOPED_TRACE(row.items);
+        int seeks = -1;
+        EXPECT_EQ(readLoop(row.items, seconds(0, row.innerSeconds - 1, row.innerStep),
+                           row.innerSeconds, &seeks),
+                  row.expected);
+        EXPECT_EQ(seeks, row.seeks);
+    }
+}
+
+TEST(LoopInput, ShiftsAreInTheStreamTimeBaseAndMissingTimestampsStayMissing) {
+    auto out = readLoop("duration:25000", {kTicks, AV_NOPTS_VALUE}, 10);
+    EXPECT_EQ(out, (std::vector<int64_t>{kTicks, AV_NOPTS_VALUE, 11 * kTicks, AV_NOPTS_VALUE,
+                                         21 * kTicks, AV_NOPTS_VALUE}));
+}
+
+TEST(LoopInput, InnerInputWithoutALengthEndsInsteadOfReplayingForever) {
+    EXPECT_EQ(readLoop("duration:25000", seconds(0, 2), 0), seconds(0, 2));
+}
+
+TEST(LoopInput, GeneratedFileLoopsWithContinuingTimestampsAndReportsItsOwnDuration) {
+    auto file = mp::test::parseKept("loop=duration:5000,fn:" + mp::test::mediaPath("h264_aac.mp4"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->streamCount, 2);
+    EXPECT_NEAR(file->duration, 3.0, 0.1); // the inner input's, not the loop length
+    ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
+    auto seen = mp::test::readFrames(file.get());
+    const auto video = mp::test::ptsOf(seen, 0);
+    // A pass and a bit: 75 frames, then about two more seconds.
+    EXPECT_GT(video.size(), 110u);
+    EXPECT_LT(video.size(), 140u);
+    for (size_t i = 1; i < video.size(); ++i)
+        ASSERT_LT(video[i - 1], video[i]) << "frame " << i;
+    EXPECT_FALSE(mp::test::ptsOf(seen, 1).empty());
+}
+
+} // namespace

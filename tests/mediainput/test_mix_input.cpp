@@ -1,0 +1,88 @@
+// The mix input: every inner input at once, all their streams, and the end that the
+// input holding the slowest stream decides.
+#include "FakeMedia.h"
+#include "ParallelInput.h"
+#include "TestMedia.h"
+#include "test_mix_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+using mp::test::FakeMediaInput;
+using mp::test::Output;
+
+namespace {
+
+TEST(MixInput, StreamsInterleaveByTimestampAndTheSlowestInputsEndEndsTheMix) {
+    ParallelInput mix;
+    mix.parseParams("");
+    auto* a = new FakeMediaInput();
+    auto* b = new FakeMediaInput();
+    a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+    b->addFakeStream(AVMEDIA_TYPE_AUDIO);
+    for (int64_t t : {0, 20, 40})
+        a->addPacket(0, t);
+    for (int64_t t : {10, 30, 50, 70, 90, 110})
+        b->addPacket(0, t);
+    a->setEnd(FakeMediaInput::End::Eof);
+    mix.addInput(a);
+    mix.addInput(b);
+    mix.onParsed();
+    ASSERT_EQ(mix.streamCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        mix.streamAt(i)->setUsed(true);
+
+    bool ended = false;
+    auto out = mp::test::drainInput(mix, &ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(mix.ended());
+    std::vector<std::pair<int, int64_t>> order;
+    for (const Output& o : out)
+        order.emplace_back(o.position, o.timestamp);
+    ASSERT_GE(order.size(), 5u);
+    order.resize(5);
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int, int64_t>>{{0, 0}, {1, 10}, {0, 20}, {1, 30}, {0, 40}}));
+    for (const Output& o : out)
+        EXPECT_LT(o.timestamp, 70);
+    const int readsOfB = b->getPacketCalls();
+    AVPacket* pkt = av_packet_alloc();
+    EXPECT_EQ(mix.getPacket(pkt), AVERROR_EOF);
+    EXPECT_EQ(mix.getPacket(pkt), AVERROR_EOF);
+    av_packet_free(&pkt);
+    EXPECT_EQ(b->getPacketCalls(), readsOfB);
+}
+
+TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
+    auto file = mp::test::parseKept("mix=fn:" + mp::test::mediaPath("h264_aac.mp4") +
+                                    ",fn:" + mp::test::mediaPath("audio.wav"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->streamCount, 3);
+    EXPECT_EQ(file->streams[0]->mediaType, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(file->streams[1]->mediaType, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(file->streams[2]->mediaType, AVMEDIA_TYPE_AUDIO);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(file->streams[i]->index, i);
+    ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
+    auto seen = mp::test::readFrames(file.get());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(mp::test::ptsOf(seen, i).empty()) << "stream " << i;
+    avMediaInputPacket pkt{};
+    EXPECT_EQ(avMedia_GetInputPkt(file.get(), &pkt), AVERROR_EOF);
+}
+
+TEST(MixInput, StsPicksStreamsAcrossTheInnerInputs) {
+    auto file = mp::test::parseKept("mix=sts:2:0,fn:" + mp::test::mediaPath("h264_aac.mp4") +
+                                    ",fn:" + mp::test::mediaPath("two_audio_srt.mkv"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->streamCount, 2);
+    EXPECT_EQ(file->streams[0]->mediaType, AVMEDIA_TYPE_VIDEO); // the second file's video
+    EXPECT_EQ(file->streams[1]->mediaType, AVMEDIA_TYPE_VIDEO);
+}
+
+} // namespace
