@@ -71,7 +71,8 @@ std::vector<HostileRow> hostileRows() {
         {"normal=probep:-1:-1,fn:" + clip, true, -1},
         {"normal=raw", true, 0},
         {"normal=" + repeat("fn:normal=", 300), true, 0}, // deep nesting of names
-        {repeat("loop=fn:", 500) + "x", false, 0},        // nested keyword not known
+        {repeat("loop=fn:", 500) + "x", true, 0},         // too deep: the inner ones are left out
+        {repeat("nokind=fn:", 500) + "x", false, 0},      // keyword not known
         {"normal=fn:" + std::string(100000, 'a'), true, 0},
         {"normal=" + repeat("a:b,", 10000), true, 0},
         {"normal=fn:\x01\x02\xff\xfe,crop:\x80", true, 0},
