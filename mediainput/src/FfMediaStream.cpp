@@ -1,5 +1,6 @@
 #include "FfMediaStream.h"
 
+#include "AssRenderer.h"
 #include "CLocale.h"
 #include "EditConf.h"
 #include "FfStandIns.h"
@@ -193,6 +194,10 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
             width_ = ctx_->width;
             height_ = ctx_->height;
         }
+        if (renderSubtitle_ && !renderer_ && ffIsTextSubtitleCodec(codecId_))
+            renderer_ = AssRenderer::create(width_, height_, ctx_->subtitle_header,
+                                            ctx_->subtitle_header_size,
+                                            st_->disposition & AV_DISPOSITION_FORCED);
     }
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
     opened_ = true;
@@ -739,11 +744,10 @@ bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
     }
     if (renderSubtitle_ && renderer_ && ffIsTextSubtitleCodec(codecId_) &&
         sub.pts != AV_NOPTS_VALUE) {
-        // The picture halfway through the display time.
+        // The picture halfway through the display time; events were fed with the
+        // subtitle's own timestamp, so no window shift is added here.
         int64_t t =
             sub.pts + (int64_t(sub.end_display_time) - int64_t(sub.start_display_time)) * 1000 / 2;
-        if (codecId_ == AV_CODEC_ID_SSA || codecId_ == AV_CODEC_ID_SRT)
-            t += windowStart_;
         renderer_->render(&sub, t / 1000);
     }
     if (sub.pts != AV_NOPTS_VALUE)

@@ -1,5 +1,6 @@
 #include "avMediaInput.h"
 
+#include "AssFontConf.h"
 #include "InputRecords.h"
 #include "InputRegistry.h"
 #include "MediaInputBase.h"
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -162,28 +162,13 @@ bool usable(const avMediaInputStream* s) {
     }
 }
 
-// Where fonts.conf is looked for: the first folder of FONTCONFIG_PATH, else ./fonts.
-std::string fontsConfPath() {
-    const char* env = std::getenv("FONTCONFIG_PATH");
-    if (env && *env) {
-        std::string first(env);
-        first = first.substr(0, first.find(':'));
-        return first + "/fonts.conf";
-    }
-    return "fonts/fonts.conf";
-}
-
 } // namespace
 
 extern "C" {
 
 int avMedia_CheckFontConf(int create) {
     try {
-        struct stat info;
-        if (::stat(fontsConfPath().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            return 1;
-        // Writing the file belongs with the text subtitle renderer, not built yet.
-        return create == 1 ? -1 : 0;
+        return writeFontsConf(create == 1);
     } catch (...) {
         return -1;
     }
