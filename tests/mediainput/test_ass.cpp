@@ -1,6 +1,7 @@
 // fonts.conf for libass, and text subtitles drawn into palettised bitmap rectangles.
 #include "AssFontConf.h"
 #include "AssRenderer.h"
+#include "LogCapture.h"
 #include "avMediaInput.h"
 #include "test_ass_kit.h"
 
@@ -203,6 +204,20 @@ TEST_F(AssRendering, DrawsAFedEventOnlyDuringItsDisplayTimeAndForgetsItOnFlush) 
     renderer->flush();
     TextSubtitle after(2000000, 1000, {{"0,0,Default,,0,0,0,,Hello", false}});
     EXPECT_FALSE(renderer->render(&after.sub, 2500));
+}
+
+TEST_F(FontConfFolder, LibassWarningsReachTheLogAsErrors) {
+    LogCapture log;
+    auto renderer = AssRenderer::create(320, 240, nullptr, 0, false);
+    ASSERT_NE(renderer, nullptr);
+    // Without a header the track knows no event format, and libass warns about it.
+    TextSubtitle text(0, 1000, {{"0,0,Default,,0,0,0,,Hi", false}});
+    renderer->feed(text.sub, false, false);
+    bool warned = false;
+    for (const LogLine& line : log.lines())
+        warned = warned || (line.tag == "INPUT:FFST" && line.level == 2 &&
+                            line.text.find("Event format header missing") != std::string::npos);
+    EXPECT_TRUE(warned);
 }
 
 struct ForcedRow {
