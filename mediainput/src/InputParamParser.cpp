@@ -89,6 +89,11 @@ void splitInts(const std::string& value, std::vector<int>* out) {
         out->push_back(parseIntC32(piece));
 }
 
+bool splitIntsExactly(const std::string& value, size_t count, std::vector<int>* out) {
+    splitInts(value, out);
+    return out->size() == count;
+}
+
 namespace {
 
 // Leading white space and one optional sign, as the C library's number readers take them.

@@ -41,6 +41,8 @@ private:
 std::vector<std::string> splitStrings(const std::string& value);
 // The same pieces read as decimal integers the way atoi reads them (out is emptied first).
 void splitInts(const std::string& value, std::vector<int>* out);
+// splitInts, then whether exactly count values came out.
+bool splitIntsExactly(const std::string& value, size_t count, std::vector<int>* out);
 
 // atoi/atol/atof of the C library, but saturating instead of overflowing and always in
 // the C locale, whatever locale the host set.

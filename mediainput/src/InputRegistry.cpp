@@ -1,11 +1,13 @@
 #include "InputRegistry.h"
 
+#include "Gen3DInput.h"
 #include "LoopMediaInput.h"
 #include "MergeMediaInput.h"
 #include "MiLog.h"
 #include "NormalInputFile.h"
 #include "PaddedInput.h"
 #include "ParallelInput.h"
+#include "Split3DInput.h"
 #include "WaterMarkInput.h"
 
 #include <cstring>
@@ -39,6 +41,8 @@ const std::pair<const char*, InputCreator> kInputKinds[] = {
     {"merge", &createInput<MergeMediaInput>},
     {"mix", &createInput<ParallelInput>},
     {"pad", &createInput<PaddedInput>},
+    {"3do", &createInput<Gen3DInput>},
+    {"3di", &createInput<Split3DInput>},
     // clang-format on
 };
 

@@ -4,6 +4,7 @@
 #include "MiLog.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
@@ -299,4 +300,16 @@ bool Stereo3DConverter::anaglyph(const StereoImage& left, const StereoImage& rig
         return true;
     }
     return scaleInto(&anaOutScaler_, rgb, out);
+}
+
+StereoImage stereoImageOf(const AVFrame* f) {
+    StereoImage img;
+    for (int p = 0; p < 4; ++p) {
+        img.data[p] = f->data[p];
+        img.linesize[p] = f->linesize[p];
+    }
+    img.width = f->width;
+    img.height = f->height;
+    img.format = f->format;
+    return img;
 }

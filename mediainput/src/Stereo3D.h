@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct AVFrame;
 struct SwsContext;
 
 // A picture: plane pointers and line sizes (not owned), size and FFmpeg pixel format.
@@ -14,6 +15,9 @@ struct StereoImage {
     int height = 0;
     int format = -1;
 };
+
+// The frame's planes as a picture (not copied).
+StereoImage stereoImageOf(const AVFrame* frame);
 
 // Part of a picture, without copying. False for formats that cannot be cut so.
 bool stereoSubImage(const StereoImage& img, int x, int y, int w, int h, StereoImage* out);

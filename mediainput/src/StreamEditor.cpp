@@ -51,18 +51,6 @@ int hueDegrees(int h) {
     return static_cast<int>((h + 100) / 100.0 * 60 + 300);
 }
 
-StereoImage imageOf(const AVFrame* f) {
-    StereoImage img;
-    for (int p = 0; p < 4; ++p) {
-        img.data[p] = f->data[p];
-        img.linesize[p] = f->linesize[p];
-    }
-    img.width = f->width;
-    img.height = f->height;
-    img.format = f->format;
-    return img;
-}
-
 // A new frame that owns a copy of img and carries like's timing and properties.
 FramePtr frameFromImage(const StereoImage& img, const AVFrame* like) {
     FramePtr f(av_frame_alloc());
@@ -521,7 +509,7 @@ int StreamEditor::pushFrame(const std::string& name, AVFrame* frame) {
         in.conf.video3D.inputLayout != STEREO_IN_2D) {
         StereoImage l, r;
         int vw = 0, vh = 0;
-        if (stereo_->split(imageOf(frame), &vw, &vh, &l, &r)) {
+        if (stereo_->split(stereoImageOf(frame), &vw, &vh, &l, &r)) {
             left = frameFromImage(l, frame);
             right = frameFromImage(r, frame);
         }
@@ -549,10 +537,10 @@ void StreamEditor::pullStereo(AVFrame* mainRef, AVFrame* auxRef) {
             miLog(kBuildTag, MI_LOG_ERROR, "Can not merge image");
             return;
         }
-        left = imageOf(m.get());
-        right = imageOf(a.get());
+        left = stereoImageOf(m.get());
+        right = stereoImageOf(a.get());
     } else if (inLayout_ == STEREO_IN_2D) {
-        if (!stereo_->split(imageOf(m.get()), &vw, &vh, &left, &right)) {
+        if (!stereo_->split(stereoImageOf(m.get()), &vw, &vh, &left, &right)) {
             miLog(kTag, MI_LOG_ERROR, "Can not create a sub image");
             return;
         }
@@ -581,7 +569,7 @@ void StreamEditor::pullStereo(AVFrame* mainRef, AVFrame* auxRef) {
     FramePtr merged;
     if (Stereo3DConverter::mergedSize(outLayout_, vw, vh, &ow, &oh))
         merged = blankFrameLike(m.get(), ow, oh);
-    if (!merged || !stereo_->merge(left, right, vw, vh, imageOf(merged.get()))) {
+    if (!merged || !stereo_->merge(left, right, vw, vh, stereoImageOf(merged.get()))) {
         miLog(kBuildTag, MI_LOG_ERROR, "Can not merge image");
         return;
     }

@@ -1,0 +1,207 @@
+#include "Gen3DInput.h"
+
+#include "MediaInputRecords.h"
+#include "MiLog.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+void freeAll(std::deque<AVFrame*>& queue) {
+    for (AVFrame*& f : queue)
+        av_frame_free(&f);
+    queue.clear();
+}
+
+} // namespace
+
+Gen3DStream::Gen3DStream(MediaStream* left, MediaStream* right) : right_(right) {
+    inner_ = left;
+    ownGeometry_ = true;
+}
+
+Gen3DStream::~Gen3DStream() {
+    dropQueues();
+}
+
+void Gen3DStream::dropQueues() {
+    freeAll(leftQueue_);
+    freeAll(rightQueue_);
+}
+
+void Gen3DStream::initStereoConverter(const int params[6]) {
+    for (int i = 0; i < 6; ++i)
+        params_[i] = params[i];
+    converter_ = std::make_unique<Stereo3DConverter>();
+    converter_->configure(params_[0], params_[3], params_[4], params_[5]);
+}
+
+bool Gen3DStream::open() {
+    if (!inner_ || !inner_->open() || !right_)
+        return false;
+    setPixFmt(inner_->pixFmt());
+    return right_->open();
+}
+
+bool Gen3DStream::hasOutput(bool pump) {
+    if (!leftQueue_.empty() && !rightQueue_.empty())
+        return true;
+    auto take = [pump](MediaStream* st, std::deque<AVFrame*>& queue) {
+        if (!st || !st->hasOutput(pump))
+            return;
+        AVFrame* f = nullptr;
+        if (st->getVideoFrame(&f) && f)
+            queue.push_back(f);
+        else
+            av_frame_free(&f);
+    };
+    // Both views are drained as they decode, so a view whose packets come later in the
+    // file never waits behind the other's full queue.
+    take(inner_, leftQueue_);
+    take(right_, rightQueue_);
+    return !leftQueue_.empty() && !rightQueue_.empty();
+}
+
+bool Gen3DStream::getVideoFrame(AVFrame** frame) {
+    if (!frame)
+        return false;
+    *frame = nullptr;
+    if (!hasOutput(true))
+        return false;
+    AVFrame* left = leftQueue_.front();
+    AVFrame* right = rightQueue_.front();
+    leftQueue_.pop_front();
+    rightQueue_.pop_front();
+    // The merged picture keeps the timing of the left view's frame.
+    AVFrame* timing = left;
+    if (params_[5] != 0)
+        std::swap(left, right);
+
+    int w = timing->width, h = timing->height, ow = 0, oh = 0;
+    AVFrame* out = av_frame_alloc();
+    bool ok = out && converter_ && Stereo3DConverter::mergedSize(params_[3], w, h, &ow, &oh);
+    if (ok) {
+        out->width = ow;
+        out->height = oh;
+        out->format = AV_PIX_FMT_YUV420P;
+        ok = av_frame_get_buffer(out, 0) >= 0 && av_frame_copy_props(out, timing) >= 0 &&
+             converter_->merge(stereoImageOf(left), stereoImageOf(right), w, h, stereoImageOf(out));
+    }
+    av_frame_free(&left);
+    av_frame_free(&right);
+    if (!ok) {
+        miLog("INPUT", MI_LOG_ERROR, "Can not merge image");
+        av_frame_free(&out);
+        return false;
+    }
+    updateGeometry(out->width, out->height, out->format);
+    *frame = out;
+    return true;
+}
+
+void Gen3DStream::fillStreamInfo(avMediaInputStream* info) {
+    if (!info || !inner_)
+        return;
+    inner_->fillStreamInfo(info);
+    if (params_[3] == STEREO_OUT_SBS_DOUBLE)
+        info->width *= 2;
+    else if (params_[3] == STEREO_OUT_TB_DOUBLE)
+        info->height *= 2;
+    info->pixFmt = AV_PIX_FMT_YUV420P;
+}
+
+void Gen3DStream::seekto(int64_t microseconds) {
+    dropQueues();
+    BaseStreamProxy::seekto(microseconds);
+}
+
+void Gen3DStream::flushOutput(bool decode) {
+    if (!decode)
+        dropQueues();
+    BaseStreamProxy::flushOutput(decode);
+}
+
+Gen3DInput::Gen3DInput() {
+    registerKey("3d", [this](const std::string& value) {
+        std::vector<int> v;
+        if (!splitIntsExactly(value, 4, &v)) {
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse 2to3d option");
+            return;
+        }
+        params_[0] = v[0];
+        params_[3] = v[1];
+        params_[4] = v[2];
+        params_[5] = v[3];
+    });
+    registerKey("lrst", [this](const std::string& value) {
+        std::vector<int> v;
+        if (!splitIntsExactly(value, 2, &v)) {
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse left/right stream option");
+            return;
+        }
+        leftIndex_ = v[0];
+        rightIndex_ = v[1];
+    });
+    registerKey("vst", [this](const std::string& value) {
+        std::vector<int> v;
+        if (!splitIntsExactly(value, 1, &v))
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse 2d video stream option");
+        else
+            leftIndex_ = v[0];
+    });
+}
+
+Gen3DInput::~Gen3DInput() = default;
+
+void Gen3DInput::onParsed() {
+    selectInput(0);
+    rebuildStreamTable();
+    if (leftIndex_ >= 0 && rightIndex_ >= 0 && current_) {
+        MediaStream* left = current_->streamAt(leftIndex_);
+        MediaStream* right = current_->streamAt(rightIndex_);
+        if (!left || !right) {
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not get the right and left stream");
+            return;
+        }
+        right->setUsed(true);
+        pair_ = std::make_unique<Gen3DStream>(left, right);
+        pair_->initStereoConverter(params_);
+        const int position = findListedStream(leftIndex_);
+        if (position == -1)
+            miLog("INPUT:GEN3DINPUT", MI_LOG_ERROR, "Can not find the mapped index of left stream");
+        else
+            replaceStream(position, pair_.get());
+        return;
+    }
+    MediaStream* st = streamAt(leftIndex_);
+    if (!st || st->mediaType() != AVMEDIA_TYPE_VIDEO)
+        return;
+    chain_ = std::make_unique<EditChainStream>(st);
+    chain_->setLabel("2to3d:" + std::to_string(leftIndex_));
+    replaceStream(leftIndex_, chain_.get());
+    EditConf* conf = chain_->editConf();
+    conf->stereoOn = true;
+    conf->video3D = AVVideo3D{params_[0], params_[1], params_[2],
+                              params_[3], params_[4], params_[5]};
+}
+
+bool Gen3DInput::start() {
+    if (!BaseInputProxy::start())
+        return false;
+    // Built once: the chain keeps the first editor it was given.
+    if (chain_ && rightIndex_ < 0 && current_ && !editor_) {
+        editor_ = std::make_unique<StreamEditor>();
+        chain_->addEditor(editor_.get(), "i0");
+        if (editor_->init("", {"i0"}, {chain_.get()}, {chain_->editConf()}) != 0) {
+            miLog("INPUT", MI_LOG_ERROR, "Can not add a input for left stream");
+            return false;
+        }
+    }
+    return true;
+}

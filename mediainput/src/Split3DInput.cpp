@@ -1,0 +1,240 @@
+#include "Split3DInput.h"
+
+#include "FfMediaStream.h"
+#include "MediaInputRecords.h"
+#include "MiLog.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+// The dependent view of an MVC source as the FFmpeg input reports it; outside the codec
+// enum of a stock build, so it is compared as a number.
+constexpr int kDependentViewCodec = 0x57415834;
+
+} // namespace
+
+Split3DStream::Split3DStream(MediaStream* inner, bool isRightView) : right_(isRightView) {
+    inner_ = inner;
+}
+
+Split3DStream::~Split3DStream() {
+    dropQueue();
+}
+
+void Split3DStream::dropQueue() {
+    for (AVFrame*& f : queue_)
+        av_frame_free(&f);
+    queue_.clear();
+}
+
+bool Split3DStream::open() {
+    if (opened_)
+        return true;
+    auto* ff = dynamic_cast<FfMediaStream*>(innermostStream(inner_));
+    if (!ff) {
+        miLog("INPUT:SPLIT3DST", MI_LOG_ERROR, "Can not cast to ffmediastrem");
+        return false;
+    }
+    if (right_) {
+        ff->open();
+        auto* base = companion_ ? dynamic_cast<FfMediaStream*>(innermostStream(companion_->inner_))
+                                : nullptr;
+        if (base && base->codecContext())
+            ff->setPixFmt(base->codecContext()->pix_fmt);
+    } else {
+        const AVCodec* decoder = avcodec_find_decoder_by_name("h264_mvc");
+        if (!decoder) {
+            miLog("INPUT", MI_LOG_ERROR, "can not find the h264_mvc decoder");
+            return false;
+        }
+        if (!ff->openDecoder(decoder))
+            return false;
+        ff->getSrcProp(&srcProp_);
+    }
+    opened_ = true;
+    return true;
+}
+
+void Split3DStream::queueFrame(AVFrame* frame) {
+    if (!frame)
+        return;
+    if (queue_.size() < kMaxQueued)
+        queue_.push_back(frame);
+    else
+        av_frame_free(&frame);
+}
+
+bool Split3DStream::hasOutput(bool pump) {
+    if (!queue_.empty())
+        return true;
+    // The base stream decodes both views; the right one only receives.
+    if (right_ || !inner_ || !inner_->hasOutput(pump))
+        return false;
+    AVFrame* frame = nullptr;
+    if (!inner_->getVideoFrame(&frame) || !frame) {
+        av_frame_free(&frame);
+        return false;
+    }
+    lastTimestamp_ = inner_->nextTimestamp();
+    queueFrame(frame);
+    if (outputLayout_ == STEREO_OUT_TWO_OUTPUTS && companion_) {
+        AVFrame* second = nullptr;
+        if (!inner_->getVideoFrame(&second) || !second) {
+            av_frame_free(&second);
+            return false;
+        }
+        companion_->queueFrame(second);
+        companion_->lastTimestamp_ = lastTimestamp_;
+    }
+    return true;
+}
+
+bool Split3DStream::getVideoFrame(AVFrame** frame) {
+    if (!frame)
+        return false;
+    *frame = nullptr;
+    if (queue_.empty())
+        return false;
+    *frame = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+int64_t Split3DStream::nextTimestamp() {
+    return lastTimestamp_;
+}
+
+void Split3DStream::getSrcProp(SRC_ST_PROP* prop) {
+    getOutProp(prop);
+}
+
+void Split3DStream::getOutProp(SRC_ST_PROP* prop) {
+    if (!prop)
+        return;
+    if (right_) {
+        if (outputLayout_ == STEREO_OUT_TWO_OUTPUTS && companion_) {
+            companion_->getOutProp(prop);
+            return;
+        }
+        std::memset(prop, 0, sizeof(*prop));
+        miLog("INPUT:SPLIT3DST", MI_LOG_ERROR,
+              "Should not retrieve the right stream's output prop as it not exist");
+        return;
+    }
+    if (inner_)
+        inner_->getOutProp(prop);
+    else
+        std::memset(prop, 0, sizeof(*prop));
+    prop->video.timeBaseDen = 1000000;
+    prop->video.timeBaseNum = 1;
+    prop->video.pixFmt = AV_PIX_FMT_YUV420P;
+}
+
+void Split3DStream::fillStreamInfo(avMediaInputStream* info) {
+    if (!info || !inner_)
+        return;
+    inner_->fillStreamInfo(info);
+    SRC_ST_PROP out;
+    getOutProp(&out);
+    info->width = out.video.width;
+    info->height = out.video.height;
+    info->timeBase = AVRational{out.video.timeBaseNum, out.video.timeBaseDen};
+    info->pixFmt = out.video.pixFmt;
+}
+
+void Split3DStream::seekto(int64_t microseconds) {
+    dropQueue();
+    BaseStreamProxy::seekto(microseconds);
+}
+
+Split3DInput::Split3DInput() {
+    registerKey("3d", [this](const std::string& value) {
+        std::vector<int> v;
+        if (!splitIntsExactly(value, 2, &v)) {
+            miLog("INPUT", MI_LOG_ERROR, "Can not parse 3d option");
+            return;
+        }
+        params_[0] = STEREO_IN_SBS_ALT1;
+        params_[3] = v[0];
+        params_[4] = 0;
+        params_[5] = v[1];
+    });
+}
+
+Split3DInput::~Split3DInput() = default;
+
+void Split3DInput::onParsed() {
+    selectInput(0);
+    rebuildStreamTable();
+    if (!current_)
+        return;
+    const int count = current_->streamCount();
+    for (int i = 0; i < count; ++i) {
+        MediaStream* st = current_->streamAt(i);
+        if (!st || st->mediaType() != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (st->codecId() == AV_CODEC_ID_H264)
+            baseIndex_ = i;
+        else if (st->codecId() == kDependentViewCodec)
+            rightIndex_ = i;
+    }
+    if (baseIndex_ < 0 || rightIndex_ < 0) {
+        baseIndex_ = rightIndex_ = -1;
+        return;
+    }
+    MediaStream* rightInner = current_->streamAt(rightIndex_);
+    right_ = std::make_unique<Split3DStream>(rightInner, true);
+    right_->setUsed(true);
+    int position = findListedStream(rightIndex_);
+    if (position >= 0)
+        replaceStream(position, right_.get());
+    left_ = std::make_unique<Split3DStream>(current_->streamAt(baseIndex_), false);
+    position = findListedStream(baseIndex_);
+    if (position >= 0)
+        replaceStream(position, left_.get());
+    left_->setCompanion(right_.get());
+    right_->setCompanion(left_.get());
+    left_->setOutputLayout(params_[3]);
+    right_->setOutputLayout(params_[3]);
+}
+
+bool Split3DInput::start() {
+    if (!editor_)
+        editor_ = std::make_unique<StreamEditor>();
+    if (left_ && !left_->open()) {
+        miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not init left stream while starting input");
+        return false;
+    }
+    if (right_ && !right_->open()) {
+        miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not init right stream while starting input");
+        return false;
+    }
+    if (current_ && right_ && left_) {
+        current_->streamAt(rightIndex_)->setEditor(editor_.get(), "i0");
+        MediaStream* base = current_->streamAt(baseIndex_);
+        EditConf* conf = base->editConf();
+        if (!conf) {
+            conf = &baseConf_;
+            base->setEditConf(conf);
+        }
+        conf->stereoOn = true;
+        conf->video3D = AVVideo3D{params_[0], params_[1], params_[2],
+                                  params_[3], params_[4], params_[5]};
+        base->setEditor(editor_.get(), "i0");
+        if (editor_->init("", {"i0"}, {base}, {conf}) != 0) {
+            miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not add inputs for split 3d input");
+            return false;
+        }
+        current_->pairStreams(rightIndex_, baseIndex_);
+    }
+    return BaseInputProxy::start();
+}
