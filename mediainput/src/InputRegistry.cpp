@@ -8,6 +8,7 @@
 #include "PaddedInput.h"
 #include "ParallelInput.h"
 #include "Split3DInput.h"
+#include "Sub2VInput.h"
 #include "WaterMarkInput.h"
 
 #include <cstring>
@@ -43,6 +44,7 @@ const std::pair<const char*, InputCreator> kInputKinds[] = {
     {"pad", &createInput<PaddedInput>},
     {"3do", &createInput<Gen3DInput>},
     {"3di", &createInput<Split3DInput>},
+    {"sub2v", &createInput<Sub2VInput>},
     // clang-format on
 };
 

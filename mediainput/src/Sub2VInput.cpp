@@ -1,0 +1,393 @@
+#include "Sub2VInput.h"
+
+#include "CLocale.h"
+#include "EditChainStream.h"
+#include "InputParamParser.h"
+#include "MiLog.h"
+#include "StreamEditor.h"
+#include "SubRect.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/avutil.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+const char kInputTag[] = "INPUT:SUB2VINPUT";
+const char kStreamTag[] = "INPUT:SUB2VST";
+} // namespace
+
+Sub2VStream::Sub2VStream(MediaStream* inner) {
+    inner_ = inner;
+    ownGeometry_ = false;
+}
+
+Sub2VStream::~Sub2VStream() {
+    for (Target& t : targets_)
+        av_frame_free(&t.canvas);
+}
+
+int Sub2VStream::mediaType() {
+    // The caller takes the position for a video and leaves the subtitles to us.
+    return AVMEDIA_TYPE_VIDEO;
+}
+
+void Sub2VStream::renderPending(bool pump) {
+    if (!inner_)
+        return;
+    while (inner_->hasOutput(pump)) {
+        pump = false;
+        AVSubtitle sub;
+        std::memset(&sub, 0, sizeof(sub));
+        if (!inner_->getSubtitle(&sub))
+            return;
+        if (sub.pts != AV_NOPTS_VALUE) {
+            sub.pts -= timeOffset();
+            for (Target& t : targets_)
+                renderSubtitle(t, &sub);
+        }
+        avsubtitle_free(&sub);
+    }
+}
+
+bool Sub2VStream::hasOutput(bool pump) {
+    renderPending(pump);
+    return false;
+}
+
+void Sub2VStream::flushOutput(bool decode) {
+    if (!decode) {
+        // Dropping queued subtitles (a seek) does not end the overlay.
+        if (inner_)
+            inner_->flushOutput(false);
+        return;
+    }
+    // The decoder may still hold the last subtitle until it knows its end.
+    if (inner_) {
+        inner_->flushOutput(true);
+        renderPending(false);
+    }
+    for (Target& t : targets_) {
+        if (t.ended)
+            continue;
+        t.ended = true;
+        if (t.editor)
+            t.editor->pushFrame(t.name, nullptr);
+    }
+}
+
+int Sub2VStream::onEditorChanged(StreamEditor*, const std::string&, SRC_ST_PROP*) {
+    return 1;
+}
+
+void Sub2VStream::getSrcProp(SRC_ST_PROP* prop) {
+    if (inner_)
+        inner_->getSrcProp(prop);
+    else
+        std::memset(prop, 0, sizeof(*prop));
+    prop->video.width = canvasWidth_;
+    prop->video.height = canvasHeight_;
+    prop->video.pixFmt = AV_PIX_FMT_BGRA;
+    const bool known = sarNum_ != 0 && sarDen_ != 0;
+    prop->video.sarNum = known ? sarNum_ : 1;
+    prop->video.sarDen = known ? sarDen_ : 1;
+}
+
+void Sub2VStream::addEditor(StreamEditor* editor, const std::string& name) {
+    Target t;
+    t.name = name;
+    t.editor = editor;
+    t.canvasWidth = canvasWidth_;
+    t.canvasHeight = canvasHeight_;
+    targets_.push_back(t);
+}
+
+void Sub2VStream::setCanvasSize(int width, int height, int aspectNum, int aspectDen,
+                                StreamEditor* editor) {
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+    sarNum_ = aspectNum;
+    sarDen_ = aspectDen;
+    for (Target& t : targets_) {
+        if (editor && t.editor != editor)
+            continue;
+        t.canvasWidth = width;
+        t.canvasHeight = height;
+        if (t.canvas) {
+            av_frame_free(&t.canvas);
+            prepareCanvas(t);
+        }
+    }
+}
+
+void Sub2VStream::prepareCanvas(Target& t) {
+    if (t.canvas && av_frame_make_writable(t.canvas) < 0)
+        av_frame_free(&t.canvas);
+    if (!t.canvas) {
+        if (t.canvasWidth <= 0 || t.canvasHeight <= 0)
+            return;
+        AVFrame* f = av_frame_alloc();
+        if (!f)
+            return;
+        f->width = t.canvasWidth;
+        f->height = t.canvasHeight;
+        f->format = AV_PIX_FMT_BGRA;
+        if (av_frame_get_buffer(f, 32) < 0) {
+            av_frame_free(&f);
+            miLog(kStreamTag, MI_LOG_ERROR, "Can not allocate a %dx%d subtitle canvas",
+                  t.canvasWidth, t.canvasHeight);
+            return;
+        }
+        t.canvas = f;
+    }
+    for (int y = 0; y < t.canvas->height; ++y)
+        std::memset(t.canvas->data[0] + y * t.canvas->linesize[0], 0,
+                    static_cast<size_t>(t.canvas->width) * 4);
+}
+
+void Sub2VStream::renderSubtitle(Target& t, const AVSubtitle* sub) {
+    if (t.ended)
+        return;
+    int64_t start = t.expiry;
+    int64_t end = INT64_MAX;
+    if (sub) {
+        start = sub->pts + int64_t(sub->start_display_time) * 1000;
+        end = sub->pts + int64_t(sub->end_display_time) * 1000;
+        // A subtitle decoded after the overlay moved past its end is not shown at all;
+        // one that started earlier is shown from now on, since the editor takes no
+        // picture older than the last.
+        if (end <= t.lastPushed)
+            return;
+        start = std::max(start, t.lastPushed);
+    }
+    prepareCanvas(t);
+    if (!t.canvas)
+        return;
+    if (sub)
+        for (unsigned i = 0; i < sub->num_rects; ++i)
+            if (sub->rects[i])
+                blendSubRect(t.canvas->data[0], t.canvas->linesize[0], t.canvas->width,
+                             t.canvas->height, *sub->rects[i]);
+    pushCanvas(t, start);
+    t.expiry = end;
+}
+
+void Sub2VStream::pushCanvas(Target& t, int64_t time) {
+    if (t.ended || !t.canvas)
+        return;
+    if (t.editor) {
+        t.canvas->pts = time + timeOffset();
+        t.editor->pushFrame(t.name, t.canvas);
+    }
+    t.lastPushed = time;
+}
+
+void Sub2VStream::heartbeat(int64_t time) {
+    if (time == AV_NOPTS_VALUE)
+        return;
+    const int64_t t1 = time - 1;
+    for (Target& t : targets_) {
+        if (t.ended)
+            continue;
+        const std::string wanted = t.editor ? t.editor->chooseInput() : std::string();
+        // Once per stretch: an editor with output pending asks for nothing, packet after packet.
+        if (wanted.empty() && !t.idle)
+            miLog(kStreamTag, MI_LOG_ERROR, "Can not select a valid id");
+        t.idle = wanted.empty();
+        if (t.lastPushed >= t1)
+            continue;
+        if (t.expiry <= t1)
+            renderSubtitle(t, nullptr);
+        if (wanted == t.name)
+            pushCanvas(t, t1);
+    }
+}
+
+Sub2VInput::Sub2VInput() {
+    registerKey("sub", [this](const std::string& value) {
+        std::vector<int> v;
+        splitInts(value, &v);
+        if (v.size() < 2) {
+            miLog(kInputTag, MI_LOG_ERROR, "sub opt number is wrong");
+            return;
+        }
+        table_[v[0]] = std::vector<int>(v.begin() + 1, v.end());
+    });
+}
+
+Sub2VInput::~Sub2VInput() {
+    releaseAll();
+}
+
+void Sub2VInput::releaseAll() {
+    // The inner subtitle streams point at the overlay settings kept here.
+    for (auto& entry : subs_)
+        entry.second->setEditConf(nullptr);
+    subs_.clear();
+    replaced_.clear();
+    chains_.clear();
+    editors_.clear();
+    overlayConfs_.clear();
+}
+
+Sub2VStream* Sub2VInput::subtitleStream(int subtitleIndex) const {
+    auto it = subs_.find(subtitleIndex);
+    return it == subs_.end() ? nullptr : it->second.get();
+}
+
+EditChainStream* Sub2VInput::editChain(int videoIndex) const {
+    auto it = chains_.find(videoIndex);
+    return it == chains_.end() ? nullptr : it->second.get();
+}
+
+StreamEditor* Sub2VInput::overlayEditor(int videoIndex) const {
+    auto it = editors_.find(videoIndex);
+    return it == editors_.end() ? nullptr : it->second.get();
+}
+
+std::string Sub2VInput::overlayGraph(int bottomPadding) {
+    return formatC("[i0] [i1] overlay=(W-w)/2:max(H-h-%d\\,max((H-h)/2\\,0)) ",
+                   std::max(bottomPadding, 0));
+}
+
+void Sub2VInput::onParsed() {
+    selectInput(0);
+    rebuildStreamTable();
+    for (const auto& [sid, vids] : table_) {
+        MediaStream* st = streamAt(sid);
+        // A position already taken as a video cannot carry subtitles as well.
+        if (!st || chains_.count(sid))
+            continue;
+        st->setUsed(true);
+        st->setRenderSubtitle(true);
+        std::unique_ptr<Sub2VStream> sub(new Sub2VStream(st));
+        sub->setLabel(formatC("sub2v subtitles %d", sid));
+        replaceStream(sid, sub.get());
+        subs_[sid] = std::move(sub);
+        for (int vid : vids) {
+            if (chains_.count(vid)) {
+                miLog(kInputTag, MI_LOG_ERROR, "vid %d has been rendered with subpicture", vid);
+                continue;
+            }
+            MediaStream* video = streamAt(vid);
+            // A subtitle position would end up overlaid on itself.
+            if (!video || subs_.count(vid))
+                continue;
+            std::unique_ptr<EditChainStream> chain(new EditChainStream(video));
+            chain->setLabel(formatC("sub2v for vid %d, sid %d", vid, sid));
+            replaceStream(vid, chain.get());
+            chains_[vid] = std::move(chain);
+        }
+    }
+}
+
+bool Sub2VInput::start() {
+    if (!BaseInputProxy::start())
+        return false;
+    const int count = streamCount();
+    for (int i = 0; i < count; ++i) {
+        MediaStream* st = streamAt(i);
+        if (!dynamic_cast<BaseStreamProxy*>(st) || !st->isUsed() ||
+            st->mediaType() != AVMEDIA_TYPE_VIDEO)
+            continue;
+        for (const auto& [sid, vids] : table_) {
+            if (editors_.count(i))
+                break;
+            Sub2VStream* sub = subtitleStream(sid);
+            if (!sub || std::find(vids.begin(), vids.end(), i) == vids.end())
+                continue;
+            EditChainStream* chain = editChain(i);
+            if (!chain) {
+                miLog(kInputTag, MI_LOG_ERROR, "can not find the specified vid: %d in ecs", i);
+                continue;
+            }
+            // Recorded before init: the chain and the subtitles point at it even when it fails.
+            std::unique_ptr<StreamEditor>& editor = editors_[i];
+            editor.reset(new StreamEditor());
+            chain->addEditor(editor.get(), "i0");
+            sub->addEditor(editor.get(), "i1");
+
+            SRC_ST_PROP videoOut{}, videoSrc{}, subSrc{};
+            st->getOutProp(&videoOut);
+            MediaStream* videoInner = BaseStreamProxy::innermostStream(st);
+            if (videoInner)
+                videoInner->getSrcProp(&videoSrc);
+            MediaStream* subInner = BaseStreamProxy::innermostStream(sub);
+            if (subInner)
+                subInner->getSrcProp(&subSrc);
+            int width = subSrc.video.width;
+            int height = subSrc.video.height;
+            // Rectangles of a subtitle stream without a size of its own sit on the video.
+            if (width <= 0 || height <= 0) {
+                width = videoSrc.video.width;
+                height = videoSrc.video.height;
+            }
+            sub->setCanvasSize(width, height, videoSrc.video.sarNum, videoSrc.video.sarDen,
+                               editor.get());
+
+            const EditConf* videoConf = videoInner ? videoInner->editConf() : nullptr;
+            int aspectNum = videoConf ? videoConf->aspectNum : -1;
+            int aspectDen = videoConf ? videoConf->aspectDen : -1;
+            if (aspectNum < 0 || aspectDen < 0) {
+                aspectNum = videoOut.video.width;
+                aspectDen = videoOut.video.height;
+            }
+            int bottomPadding = 0;
+            if (videoInner && videoInner->editor()) {
+                double pads[4] = {0, 0, 0, 0};
+                videoInner->editor()->getInputPadding(videoInner->editorInputName(), pads);
+                bottomPadding = truncToInt(pads[3]);
+            }
+
+            std::unique_ptr<EditConf> conf(new EditConf());
+            conf->cropOn = true;
+            conf->cropZoom = CICropAndZoom{0, 0, width, height, CROPZOOM_KEEP_ASPECT};
+            conf->outWidth = videoOut.video.width;
+            conf->outHeight = videoOut.video.height;
+            conf->aspectNum = aspectNum;
+            conf->aspectDen = aspectDen;
+            conf->padAllowed = false;
+            sub->setEditConf(conf.get());
+            const EditConf* overlayConf = conf.get();
+            overlayConfs_.push_back(std::move(conf));
+
+            const EditConf plain;
+            if (editor->init(overlayGraph(bottomPadding), {"i0", "i1"}, {chain, sub},
+                             {&plain, overlayConf}) < 0) {
+                miLog(kInputTag, MI_LOG_ERROR, "Failed to create the sub editor");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int Sub2VInput::pushPacket(AVPacket* packet) {
+    for (const auto& entry : table_) {
+        Sub2VStream* sub = subtitleStream(entry.first);
+        if (!sub)
+            continue;
+        if (!packet) {
+            sub->flushOutput(true);
+            continue;
+        }
+        if (packet->stream_index == entry.first)
+            continue;
+        if (MediaStream* other = streamAt(packet->stream_index))
+            sub->heartbeat(other->currentTime());
+    }
+    return BaseInputProxy::pushPacket(packet);
+}
+
+int Sub2VInput::getPacket(AVPacket* packet) {
+    const int ret = BaseInputProxy::getPacket(packet);
+    // Every overlay editor learns that no more subtitles come.
+    if (ret < 0 && eof())
+        pushPacket(nullptr);
+    return ret;
+}
