@@ -186,6 +186,22 @@ TEST_F(Sub2VOnFile, SubtitlesAppearInTheLowerHalfOfTheVideoOnlyWhileTheyAreShown
     EXPECT_TRUE(subs->targets()[0].ended);
 }
 
+TEST_F(Sub2VOnFile, ALetterboxedVideoGetsItsSubtitlesAboveTheBottomBar) {
+    // 320x240 shown in 320x360: 60 black rows above and below.
+    file_ = openUsed("sub2v=sub:3:0,fn:normal=crop:0:0:0:0:320:360:320:360:1\\,fn:" +
+                         mp::test::mediaPath("two_audio_srt.mkv"),
+                     {0, 3});
+    ASSERT_NE(file_, nullptr);
+    ASSERT_NE(input()->overlayEditor(0), nullptr);
+    EXPECT_NE(input()->overlayEditor(0)->graphText().find("overlay=(W-w)/2:max(H-h-60\\,"),
+              std::string::npos)
+        << input()->overlayEditor(0)->graphText();
+    WholeRead burnt;
+    readWhole(file_, 0, &burnt, 1);
+    ASSERT_EQ(burnt.video.size(), 1u);
+    EXPECT_EQ(burnt.video[0]->height, 360);
+}
+
 TEST_F(Sub2VOnFile, AVideoClaimedTwiceKeepsTheLowerSubtitleAndMissingPositionsAreSkipped) {
     mp::test::LogCapture log;
     const std::string clip = mp::test::mediaPath("two_audio_srt.mkv");
