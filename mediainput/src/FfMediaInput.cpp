@@ -579,6 +579,7 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
             s->setForcedOnly(editConf_->isForced(static_cast<int>(i)) >= 0);
         }
         s->setInputOffset(&tsOffset_);
+        s->setDemuxLock(&demuxMutex_);
         if (startOffset_ > 0)
             s->setStartOffset(startOffset_);
         if (addStream(s) < 0) {
@@ -763,7 +764,11 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
     for (;;) {
-        const int ret = av_read_frame(fmt_, pkt);
+        int ret;
+        {
+            std::lock_guard<std::mutex> demux(demuxMutex_);
+            ret = av_read_frame(fmt_, pkt);
+        }
         if (ret == AVERROR(EAGAIN))
             return ret;
         if (ret < 0) {
@@ -815,13 +820,16 @@ int FfMediaInput::seekOnReader() {
             idx = 0;
     }
     int ret = -1;
-    if (idx < static_cast<int>(fmt_->nb_streams)) {
-        const AVStream* st = fmt_->streams[idx];
-        ret = av_seek_frame(fmt_, idx, av_rescale_q(target, kMicros, st->time_base),
-                            AVSEEK_FLAG_BACKWARD);
+    {
+        std::lock_guard<std::mutex> demux(demuxMutex_);
+        if (idx < static_cast<int>(fmt_->nb_streams)) {
+            const AVStream* st = fmt_->streams[idx];
+            ret = av_seek_frame(fmt_, idx, av_rescale_q(target, kMicros, st->time_base),
+                                AVSEEK_FLAG_BACKWARD);
+        }
+        if (ret < 0)
+            ret = av_seek_frame(fmt_, -1, target, AVSEEK_FLAG_BACKWARD);
     }
-    if (ret < 0)
-        ret = av_seek_frame(fmt_, -1, target, AVSEEK_FLAG_BACKWARD);
     if (ret < 0) {
         miLog(kTagReader, MI_LOG_ERROR, "%s: error while seeking. ret=%d", logPath_.c_str(), ret);
         return ret;

@@ -137,6 +137,9 @@ private:
     std::atomic<bool> threadFinished_{false};
     bool threadJoined_ = false;
     std::mutex mutex_;
+    // Held while the demuxer reads or seeks: it rewrites stream fields (metadata,
+    // parameters) that a stream record refresh on the caller's thread reads.
+    std::mutex demuxMutex_;
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
     std::condition_variable dataCond_; // a packet was queued, or the reading ended

@@ -965,6 +965,9 @@ void FfMediaStream::getSrcProp(SRC_ST_PROP* prop) {
 }
 
 void FfMediaStream::fillStreamInfo(avMediaInputStream* info) {
+    std::unique_lock<std::mutex> demux;
+    if (demuxLock_)
+        demux = std::unique_lock<std::mutex>(*demuxLock_);
     const AVCodecParameters* par = st_->codecpar;
     const AVCodecContext* c = ctx_;
     info->index = st_->index;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,6 +70,8 @@ public:
     void setDecoderOptions(AVDictionary* options);
     void setTimestampScale(double scale) { tsScale_ = scale; }
     void setInputOffset(int64_t* offset) { inputOffset_ = offset; }
+    // The input's demuxer lock, taken while the record is filled from the stream.
+    void setDemuxLock(std::mutex* lock) { demuxLock_ = lock; }
     void setStartOffset(int64_t offset) { startOffset_ = offset; }
     int64_t startOffset() const { return startOffset_; }
     void setForcedFrameRate(AVRational rate) { forcedRate_ = rate; }
@@ -152,6 +155,7 @@ private:
 
     double tsScale_ = 1.0;
     int64_t* inputOffset_ = nullptr;
+    std::mutex* demuxLock_ = nullptr;
     int64_t startOffset_ = 0;
 
     int width_ = 0;
