@@ -81,6 +81,12 @@ void Sub2VStream::flushOutput(bool decode) {
     }
 }
 
+void Sub2VStream::seekto(int64_t microseconds) {
+    for (Target& t : targets_)
+        t.lastPushed = t.expiry = 0;
+    BaseStreamProxy::seekto(microseconds);
+}
+
 int Sub2VStream::onEditorChanged(StreamEditor*, const std::string&, SRC_ST_PROP*) {
     return 1;
 }

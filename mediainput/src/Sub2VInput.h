@@ -41,6 +41,8 @@ public:
     bool hasOutput(bool pump) override;
     int64_t nextTimestamp() override { return INT64_MAX; }
     void flushOutput(bool decode) override;
+    // Times restart after a seek: subtitles before the old position are shown again.
+    void seekto(int64_t microseconds) override;
     int onEditorChanged(StreamEditor* editor, const std::string& changedName,
                         SRC_ST_PROP* changedProps) override;
     void getSrcProp(SRC_ST_PROP* prop) override;

@@ -122,6 +122,23 @@ TEST(Sub2VCanvas, ASubtitleDecodedLateStartsAtTheLastPushAndOneAlreadyOverIsDrop
     EXPECT_EQ(opaquePixels(target.canvas), 8);
 }
 
+TEST(Sub2VCanvas, SubtitlesBeforeTheOldPositionShowAgainAfterASeekBack) {
+    Sub2VStream stream;
+    stream.addEditor(nullptr, "i1");
+    stream.setCanvasSize(32, 16, 1, 1, nullptr);
+    Sub2VStream::Target& target = stream.targets()[0];
+    OneRect later(30000000, 0, 2000, 0, 0);
+    stream.renderSubtitle(target, &later.sub);
+    ASSERT_EQ(target.lastPushed, 30000000);
+
+    stream.seekto(0);
+    OneRect earlier(5000000, 0, 2000, 0, 0);
+    stream.renderSubtitle(target, &earlier.sub);
+    EXPECT_EQ(target.lastPushed, 5000000);
+    EXPECT_EQ(target.expiry, 7000000);
+    EXPECT_EQ(opaquePixels(target.canvas), 8);
+}
+
 TEST(Sub2VCanvas, ResizingReallocatesExistingCanvasesOfThatEditorOnly) {
     Sub2VStream stream;
     StreamEditor a, b;
