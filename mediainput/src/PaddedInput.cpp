@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -24,9 +25,16 @@ bool audioDescriptionFits(int fmt, uint64_t layout, int rate) {
     return bytes > 0 && bytes <= INT_MAX / 2;
 }
 
+// A format without pictures in memory (hardware, bitstream) or one the scaler cannot
+// produce would leave the stream stuck on a frame it never makes.
 bool videoDescriptionFits(int pix, int width, int height, int num, int den) {
-    return av_pix_fmt_desc_get(AVPixelFormat(pix)) && num > 0 && den > 0 && width > 0 &&
-           height > 0 && av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) == 0;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(pix));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
+        return false;
+    if (pix != AV_PIX_FMT_YUV420P && !sws_isSupportedOutput(AVPixelFormat(pix)))
+        return false;
+    return num > 0 && den > 0 && width > 0 && height > 0 &&
+           av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) == 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "PaddedStream.h"
 
+#include "InputRecords.h"
 #include "MediaInputRecords.h"
 #include "MiLog.h"
 
@@ -167,6 +168,15 @@ void PaddedStream::getSrcProp(SRC_ST_PROP* prop) {
 void PaddedStream::fillStreamInfo(avMediaInputStream* info) {
     if (!info)
         return;
+    // A merge may hand this stream a record that described a released input's stream:
+    // its borrowed metadata and other leftovers must not survive.
+    setInputStreamExtradata(info, nullptr, 0);
+    setInputStreamSubtitleHeader(info, nullptr, 0);
+    MediaStream* const back = info->stream;
+    const int companion = info->companionStream;
+    *info = avMediaInputStream{};
+    info->stream = back;
+    info->companionStream = companion;
     info->index = index_;
     info->mediaType = mediaType_;
     info->streamId = 0;

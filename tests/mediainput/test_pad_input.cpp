@@ -1,14 +1,17 @@
 // The pad input: black pictures and silence in the described formats, their timestamps,
 // the length limit and the refused descriptions.
+#include "InputRecords.h"
 #include "LogCapture.h"
 #include "PaddedInput.h"
 #include "test_mix_kit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/pixfmt.h>
 #include <libavutil/samplefmt.h>
 }
@@ -159,6 +162,8 @@ TEST(PadInput, WrongOrUnusableDescriptionsAreLoggedAndAddNoStream) {
         {"pv:9999:320:240:25:1", "Can not parse pv option in padded input"},
         {"pv:0:-2:240:25:1", "Can not parse pv option in padded input"},
         {"pv:0:100000:100000:25:1", "Can not parse pv option in padded input"},
+        {pv(AV_PIX_FMT_VAAPI), "Can not parse pv option in padded input"},
+        {pv(AV_PIX_FMT_BAYER_RGGB8), "Can not parse pv option in padded input"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.item);
@@ -195,3 +200,31 @@ TEST(PadInput, WithoutALimitItKeepsGoingAndMeasuresWhatItGave) {
 }
 
 } // namespace
+
+// A merge that switches to a pad input refreshes the old stream records in place.
+TEST(PadInput, AStreamRecordKeepsNothingOfTheReleasedStreamItDescribedBefore) {
+    PaddedInput pad;
+    pad.parseParams(pv(AV_PIX_FMT_YUV420P));
+    pad.onParsed();
+    ASSERT_NE(pad.streamAt(0), nullptr);
+    avMediaInputStream rec{};
+    AVDictionary* meta = nullptr;
+    av_dict_set(&meta, "title", "old", 0);
+    rec.metadata = meta;
+    std::strcpy(rec.language, "eng");
+    rec.profile = 100;
+    rec.sampleRate = 48000;
+    rec.companionStream = -1;
+    const uint8_t old[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(setInputStreamExtradata(&rec, old, 4));
+    pad.streamAt(0)->fillStreamInfo(&rec);
+    EXPECT_EQ(rec.metadata, nullptr);
+    EXPECT_STREQ(rec.language, "");
+    EXPECT_EQ(rec.profile, 0);
+    EXPECT_EQ(rec.sampleRate, 0);
+    EXPECT_EQ(rec.extradata, nullptr);
+    EXPECT_EQ(rec.extradataSize, 0);
+    EXPECT_EQ(rec.companionStream, -1);
+    EXPECT_EQ(rec.width, 320);
+    av_dict_free(&meta);
+}
