@@ -190,6 +190,9 @@ bool WaterMarkInput::start() {
             miLog("INPUT:WATERM", MI_LOG_ERROR, "Can not get the replaced stream while starting");
             return false;
         }
+        // Built once: the chain reads the first editor it was given.
+        if (overlayEditor(i))
+            continue;
         EditChainStream* chain = chainIt->second.get();
         chain->setUsed(true);
         const EditConf plain;

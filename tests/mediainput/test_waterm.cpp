@@ -177,6 +177,21 @@ TEST_F(WaterMarkOnFile, EachVideoAfterAnAudioStreamGetsAWatermarkOfItsOwn) {
     fs::remove(twoVideos);
 }
 
+TEST_F(WaterMarkOnFile, StartingAgainKeepsTheOverlayEditorTheEditChainReads) {
+    openAndStart("waterm=wf:" + mp::test::mediaPath("rgba.png") +
+                 ",fn:" + mp::test::mediaPath("h264_aac.mp4"));
+    WaterMarkInput* wm = waterMark();
+    ASSERT_NE(wm, nullptr);
+    StreamEditor* editor = wm->overlayEditor(0);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(wm->start());
+    EXPECT_EQ(wm->overlayEditor(0), editor);
+    AVFrame* frame = firstFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GT(redChromaAtCorner(frame), 160);
+    av_frame_free(&frame);
+}
+
 TEST_F(WaterMarkOnFile, AFileNameWithACommaOpensThroughTheEscapedDescription) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
