@@ -165,7 +165,9 @@ void Gen3DInput::onParsed() {
     if (leftIndex_ >= 0 && rightIndex_ >= 0 && current_) {
         MediaStream* left = current_->streamAt(leftIndex_);
         MediaStream* right = current_->streamAt(rightIndex_);
-        if (!left || !right) {
+        // Audio as a view would never pair: the other view's frames would pile up unread.
+        if (!left || !right || left->mediaType() != AVMEDIA_TYPE_VIDEO ||
+            right->mediaType() != AVMEDIA_TYPE_VIDEO) {
             miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not get the right and left stream");
             return;
         }

@@ -194,12 +194,17 @@ TEST(Gen3DInputPair, APairThatCannotBeMergedIsDroppedAndTheNextOneStillComes) {
     av_frame_free(&out);
 }
 
-TEST(Gen3DInputPair, AMissingViewIsLoggedAndTheInputPassesThrough) {
-    LogCapture log;
-    PairFixture fx("lrst:0:7,3d:0:1:0:0");
-    EXPECT_TRUE(log.contains("INPUT:GEN3D", "Can not get the right and left stream"));
-    EXPECT_EQ(fx.pair(), nullptr);
-    EXPECT_TRUE(fx.input->start());
+TEST(Gen3DInputPair, AMissingOrNonVideoViewIsLoggedAndTheInputPassesThrough) {
+    // A missing position, an audio stream as the right view, an audio stream as the left.
+    for (const char* items :
+         {"lrst:0:7,3d:0:1:0:0", "lrst:0:1,3d:0:1:0:0", "lrst:1:2,3d:0:1:0:0"}) {
+        LogCapture log;
+        PairFixture fx(items);
+        EXPECT_TRUE(log.contains("INPUT:GEN3D", "Can not get the right and left stream")) << items;
+        EXPECT_EQ(fx.pair(), nullptr) << items;
+        EXPECT_EQ(dynamic_cast<Gen3DStream*>(fx.input->streamAt(1)), nullptr) << items;
+        EXPECT_TRUE(fx.input->start()) << items;
+    }
 }
 
 TEST(Gen3DInputPair, SeekingDropsFramesQueuedForTheOldPosition) {
