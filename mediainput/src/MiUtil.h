@@ -6,3 +6,11 @@
 // be logged: "rtsp://joe:secret@cam/live" gives "rtsp://***@cam/live". Plain paths and
 // addresses without credentials come back unchanged.
 std::string maskCredentials(const std::string& path);
+
+// The object a map of owning pointers holds under key, or null.
+template <class Map>
+auto findOwned(const Map& map, const typename Map::key_type& key)
+    -> decltype(map.begin()->second.get()) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second.get();
+}

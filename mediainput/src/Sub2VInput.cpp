@@ -4,6 +4,7 @@
 #include "EditChainStream.h"
 #include "InputParamParser.h"
 #include "MiLog.h"
+#include "MiUtil.h"
 #include "StreamEditor.h"
 #include "SubRect.h"
 
@@ -242,18 +243,15 @@ void Sub2VInput::releaseAll() {
 }
 
 Sub2VStream* Sub2VInput::subtitleStream(int subtitleIndex) const {
-    auto it = subs_.find(subtitleIndex);
-    return it == subs_.end() ? nullptr : it->second.get();
+    return findOwned(subs_, subtitleIndex);
 }
 
 EditChainStream* Sub2VInput::editChain(int videoIndex) const {
-    auto it = chains_.find(videoIndex);
-    return it == chains_.end() ? nullptr : it->second.get();
+    return findOwned(chains_, videoIndex);
 }
 
 StreamEditor* Sub2VInput::overlayEditor(int videoIndex) const {
-    auto it = editors_.find(videoIndex);
-    return it == editors_.end() ? nullptr : it->second.get();
+    return findOwned(editors_, videoIndex);
 }
 
 std::string Sub2VInput::overlayGraph(int bottomPadding) {

@@ -129,13 +129,11 @@ void WaterMarkInput::releaseAll() {
 }
 
 WaterMStream* WaterMarkInput::watermarkStream(int videoIndex) const {
-    auto it = marks_.find(videoIndex);
-    return it == marks_.end() ? nullptr : it->second.get();
+    return findOwned(marks_, videoIndex);
 }
 
 StreamEditor* WaterMarkInput::overlayEditor(int videoIndex) const {
-    auto it = editors_.find(videoIndex);
-    return it == editors_.end() ? nullptr : it->second.get();
+    return findOwned(editors_, videoIndex);
 }
 
 std::string WaterMarkInput::overlayGraph(const WaterMarkPlacement& p) {
