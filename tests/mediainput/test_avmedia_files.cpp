@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "TestMedia.h"
 #include "avMediaInput.h"
+#include "test_mix_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -80,26 +81,10 @@ bool silent(const AVFrame* f) {
 // Reads until the end (or up to maxFrames frames), releasing everything it takes.
 std::map<int, StreamOutput> readAll(avMediainputfile* file, int maxFrames = INT32_MAX) {
     std::map<int, StreamOutput> out;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    int total = 0;
-    while (total < maxFrames) {
-        avMediaInputPacket pkt{};
-        const int ret = avMedia_GetInputPkt(file, &pkt);
-        if (ret == AVERROR(EAGAIN)) {
-            if (Clock::now() > deadline) {
-                ADD_FAILURE() << "no end of input before the deadline";
-                break;
-            }
-            std::this_thread::yield();
-            continue;
-        }
-        if (ret < 0) {
-            EXPECT_EQ(ret, AVERROR_EOF);
-            break;
-        }
-        if (pkt.kind == AVMI_PACKET_FRAME) {
-            const AVFrame* f = pkt.payload.frame;
-            StreamOutput& s = out[pkt.streamIndex];
+    mp::test::readFrames(
+        file,
+        [&out](int stream, const AVFrame* f) {
+            StreamOutput& s = out[stream];
             if (s.frames++ == 0) {
                 s.firstPts = f->pts;
                 if (f->nb_samples == 0)
@@ -113,10 +98,8 @@ std::map<int, StreamOutput> readAll(avMediainputfile* file, int maxFrames = INT3
             s.channels = f->ch_layout.nb_channels;
             if (f->nb_samples > 0 && !silent(f))
                 s.allSilent = false;
-            ++total;
-        }
-        EXPECT_EQ(avMedia_ReleaseInputPkt(file, &pkt), 0);
-    }
+        },
+        maxFrames);
     return out;
 }
 
