@@ -11,6 +11,12 @@
 
 namespace fw {
 
+namespace {
+
+constexpr char kTooLargeProperty[] = "fwAnswerTooLarge";
+
+} // namespace
+
 QByteArray formBody(const FormFields& fields) {
     QByteArray body;
     for (const auto& field : fields) {
@@ -47,7 +53,19 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (timeoutMs > 0)
         request.setTransferTimeout(timeoutMs);
-    return manager->post(request, body);
+    QNetworkReply* reply = manager->post(request, body);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply](qint64 received, qint64 total) {
+                         if (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes)
+                             return;
+                         reply->setProperty(kTooLargeProperty, true);
+                         reply->abort();
+                     });
+    return reply;
+}
+
+bool answerTooLarge(const QNetworkReply* reply) {
+    return reply && reply->property(kTooLargeProperty).toBool();
 }
 
 namespace {
