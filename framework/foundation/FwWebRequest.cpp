@@ -34,12 +34,25 @@ bool isWebAddress(const QUrl& url) {
 }
 
 QString maskedAddress(const QString& address) {
-    const QUrl url(address.trimmed());
-    if (!url.isValid() || url.userInfo().isEmpty())
-        return address;
-    QUrl masked = url;
-    masked.setUserInfo(QStringLiteral("***"));
-    return masked.toString();
+    // Done on the text, not through QUrl: an address that QUrl refuses (a port out of range,
+    // a stray blank) still carries its password, and a log line may hold several addresses.
+    QString masked = address;
+    int from = 0;
+    while ((from = masked.indexOf(QLatin1String("://"), from)) >= 0) {
+        const int start = from + 3;
+        int end = start;
+        while (end < masked.size() && !masked.at(end).isSpace() &&
+               !QStringLiteral("/?#").contains(masked.at(end)))
+            ++end;
+        // The user information runs to the last "@" of the authority.
+        const int at = end > start ? masked.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+        if (at >= start) {
+            masked.replace(start, at - start, QStringLiteral("***"));
+            end -= at - start - 3;
+        }
+        from = end;
+    }
+    return masked;
 }
 
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
