@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace fw {
 
@@ -64,9 +65,11 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
     // What Qt would assume anyway; set so that it does not warn on every post.
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    if (timeoutMs > 0)
-        request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager->post(request, body);
+    // Bounds the whole request: the toolkit's transfer timeout only measures the silence
+    // between two bytes, which a slow server never lets grow.
+    if (timeoutMs > 0)
+        QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply](qint64 received, qint64 total) {
                          if (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes)

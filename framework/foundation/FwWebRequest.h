@@ -24,7 +24,8 @@ bool isWebAddress(const QUrl& url);
 // The address with any user name and password masked, for logs and debug copies.
 QString maskedAddress(const QString& address);
 // POSTs a form body; null when there is no manager or the address is no web address.
-// A timeout of 0 waits as long as the network does. The answer is aborted once it grows
+// The reply is aborted once timeoutMs have passed since the post; 0 waits as long as the
+// network does. The answer is aborted once it grows
 // past kMaxAnswerBytes (see answerTooLarge).
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
                         const QByteArray& body, int timeoutMs = 0);

@@ -38,6 +38,7 @@ struct HttpAnswer {
     int delayMs = 0;          // answer only after this long
     bool neverAnswer = false; // read the request, then keep the connection silent
     bool closeAfter = false;  // close the connection once the answer is written
+    int trickleMs = 0;        // write the body one byte each this long (a slow server)
 
     static HttpAnswer withBody(const QByteArray& body, const QByteArray& contentType = "text/xml",
                                int status = 200);
@@ -87,6 +88,7 @@ private:
     bool takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed);
     HttpAnswer answerFor(const HttpRequest& request);
     void writeAnswer(QTcpSocket* socket, const HttpAnswer& answer);
+    void trickleBody(QTcpSocket* socket, const HttpAnswer& answer);
 
     QTcpServer* m_server = nullptr;
     std::map<QTcpSocket*, Connection> m_connections;
