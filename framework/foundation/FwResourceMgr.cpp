@@ -3,6 +3,7 @@
 #include "DesCipher.h"
 #include "FwPathUtil.h"
 #include "FwProductInfo.h"
+#include "FwResourceFile.h"
 #include "FwSettings.h"
 #include "FwXmlUtil.h"
 
@@ -84,8 +85,8 @@ FwResourceMgr::FwResourceMgr() : QObject(nullptr) {
     const QString product = productDir();
     const QString dataFile = product + QStringLiteral("/product.data");
     if (QFileInfo::exists(dataFile)) {
-        // A failed registration is not detected: the root stays and its files count as absent.
-        QResource::registerResource(dataFile, QStringLiteral("/product"));
+        // A file that is refused or fails to register leaves the root: its files count as absent.
+        fw::registerResourceFile(dataFile, QStringLiteral("/product"));
         m_strProductDataFile = dataFile;
         m_strProductResourceRoot = QStringLiteral(":/product");
     } else {
