@@ -330,14 +330,15 @@ void HttpTestServer::writeAnswer(QTcpSocket* socket, const HttpAnswer& answer) {
                      reasonPhrase(answer.status) + "\r\n";
     for (const auto& h : answer.headers)
         out += h.first + ": " + h.second + "\r\n";
-    if (!hasHeader(answer.headers, "Content-Length"))
+    const bool closeAfter = answer.closeAfter || answer.omitLength;
+    if (!answer.omitLength && !hasHeader(answer.headers, "Content-Length"))
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    if (answer.closeAfter && !hasHeader(answer.headers, "Connection"))
+    if (closeAfter && !hasHeader(answer.headers, "Connection"))
         out += "Connection: close\r\n";
     out += "\r\n";
     out += answer.body;
     socket->write(out);
-    if (answer.closeAfter)
+    if (closeAfter)
         socket->disconnectFromHost();
 }
 
