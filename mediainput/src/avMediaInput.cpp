@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -25,6 +27,59 @@ constexpr int kStereoCompanionCodecId = 0x57415834;
 
 // Marks the frames that the engine handed out, so that release refuses foreign ones.
 char g_engineFrameMarker;
+
+// One lock per opened input: a host may read on one thread while another seeks. Kept
+// beside the records so that their layout stays what hosts know; a record the engine did
+// not make has no lock and is used as it is.
+class InputLocks {
+public:
+    using Lock = std::shared_ptr<std::recursive_mutex>;
+    static InputLocks& instance() {
+        static InputLocks locks;
+        return locks;
+    }
+    void add(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        locks_[file] = std::make_shared<std::recursive_mutex>();
+    }
+    void remove(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        locks_.erase(file);
+    }
+    Lock find(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = locks_.find(file);
+        return it == locks_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<const avMediainputfile*, Lock> locks_;
+};
+
+// Holds the input's lock for the length of one exported call.
+class InputGuard {
+public:
+    explicit InputGuard(const avMediainputfile* file) noexcept {
+        try {
+            if (file)
+                lock_ = InputLocks::instance().find(file);
+            if (lock_)
+                lock_->lock();
+        } catch (...) {
+            lock_.reset(); // nothing may leave an export; the call goes on unlocked
+        }
+    }
+    ~InputGuard() {
+        if (lock_)
+            lock_->unlock();
+    }
+    InputGuard(const InputGuard&) = delete;
+    InputGuard& operator=(const InputGuard&) = delete;
+
+private:
+    InputLocks::Lock lock_;
+};
 
 void refreshStreamRecord(avMediaInputStream* record, MediaStream* stream) {
     const int companion = record->companionStream;
@@ -96,6 +151,7 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
 
     file->duration = static_cast<double>(file->input->duration()) / 1000000.0;
     file->stereoPair = file->input->getSpecInfo(2, 0) > 0 ? 1 : 0;
+    InputLocks::instance().add(file);
     return record.release();
 }
 
@@ -200,6 +256,7 @@ avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
 }
 
 int avMedia_StartInputFile(avMediainputfile* file) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     try {
@@ -225,6 +282,7 @@ int avMedia_StartInputFile(avMediainputfile* file) {
 }
 
 int avMedia_StartInputFileEx(avMediainputfile* file, AVAppType type) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     file->input->setAppType(type);
@@ -235,6 +293,7 @@ void avMedia_CloseInputFile(avMediainputfile* file) {
     if (!file)
         return;
     try {
+        InputGuard guard(file);
         MediaInputBase* input = file->input;
         file->input = nullptr;
         // Reading stops before the streams close under it.
@@ -243,6 +302,7 @@ void avMedia_CloseInputFile(avMediainputfile* file) {
         for (int i = 0; i < file->streamCount; ++i)
             if (file->streams && file->streams[i] && file->streams[i]->stream)
                 file->streams[i]->stream->close();
+        InputLocks::instance().remove(file);
         freeInputFileRecord(file);
         delete input;
     } catch (...) {
@@ -260,6 +320,7 @@ void avMedia_CloseInputStream(avMediaInputStream* stream) {
 }
 
 int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds, int streamIndex) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     try {
@@ -270,6 +331,7 @@ int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds, int stre
 }
 
 int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet) {
+    InputGuard guard(file);
     if (!file || !file->input || !packet)
         return AVERROR(EINVAL);
     try {
@@ -313,6 +375,7 @@ int avMedia_SetDiscardFlag(avMediaInputStream* stream, int keep) {
 
 int avMedia_CheckStreamSpecifier(avMediainputfile* file, avMediaInputStream* stream,
                                  const char* specifier) {
+    InputGuard guard(file);
     if (!file || !file->input || !stream || !stream->stream)
         return -1;
     try {
