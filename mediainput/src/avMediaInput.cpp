@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 }
@@ -155,8 +156,36 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
     return record.release();
 }
 
+// An audio frame whose format differs from its record: the record learns the new format
+// and the host is told, as for a video frame whose geometry changed.
+bool audioFormatChanged(avMediaInputStream* record, MediaStream* st, const AVFrame* frame) {
+    if (!record ||
+        (record->sampleRate == frame->sample_rate &&
+         record->channels == frame->ch_layout.nb_channels && record->sampleFmt == frame->format))
+        return false;
+    refreshStreamRecord(record, st);
+    // Whatever the stream describes, the frame is what the host gets.
+    record->sampleRate = frame->sample_rate;
+    record->channels = frame->ch_layout.nb_channels;
+    record->sampleFmt = frame->format;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+        record->channelLayout = frame->ch_layout.u.mask;
+    if (av_channel_layout_describe(&frame->ch_layout, record->channelLayoutText,
+                                   sizeof(record->channelLayoutText)) < 0)
+        record->channelLayoutText[0] = '\0';
+    return true;
+}
+
 int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* packet) {
     packet->streamIndex = st->index();
+    // Nothing reaches the host under an index its record does not have.
+    if (packet->streamIndex < 0 || packet->streamIndex >= file->streamCount ||
+        !file->streams[packet->streamIndex]) {
+        miLog("INPUT", MI_LOG_ERROR, "A stream without a record (index %d) is not delivered",
+              packet->streamIndex);
+        st->setUsed(false);
+        return AVERROR(EAGAIN);
+    }
     if (st->isCopy()) {
         AVPacket* pkt = av_packet_alloc();
         if (!pkt)
@@ -189,6 +218,10 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
     frame->opaque = &g_engineFrameMarker;
     packet->kind = AVMI_PACKET_FRAME;
     packet->payload.frame = frame;
+    if (type == AVMEDIA_TYPE_AUDIO) {
+        packet->geometryChanged = audioFormatChanged(recordOf(file, st), st, frame) ? 1 : 0;
+        return 0;
+    }
     packet->geometryChanged = st->geometryChanged() ? 1 : 0;
     if (packet->geometryChanged)
         if (avMediaInputStream* record = recordOf(file, st))

@@ -97,6 +97,7 @@ struct Want {
     int position;
     int minFrames, maxFrames;
     double lastMin = -1, lastMax = 1e9; // seconds of the last frame
+    int changes = -1;                   // frames that reported a changed format, -1 any
 };
 
 struct SeekWant {
@@ -155,6 +156,9 @@ TEST_P(CompositeCase, DeliversWhatItsRecordDescribesEndsAndSeeksWhereAsked) {
             EXPECT_LE(s.frames, w.maxFrames);
             EXPECT_GE(s.last, w.lastMin);
             EXPECT_LE(s.last, w.lastMax);
+            if (w.changes >= 0) {
+                EXPECT_EQ(s.changes, w.changes);
+            }
         }
     } else {
         ASSERT_EQ(avMedia_SeekInputFile(file, int64_t(row.seek.to * 1e6), -1), 0);
@@ -195,11 +199,12 @@ const CaseRow kCases[] = {
      2.0,
      {{0, 45, 52}, {1, 88, 96}}},
     // Only a's audio continues the audio-only merge; its video has no place in the record.
+    // The switch from 16-bit samples to a's float planes is reported once.
     {"MergeMapsTheNextInputsStreamsByType",
      "merge=fn:normal=fn:{w},fn:normal=fn:{a}",
      {A},
      5.0,
-     {{0, 150, 400, 4.9, 5.0}}},
+     {{0, 150, 400, 4.9, 5.0, 1}}},
     // The main input's audio plays to its end after the marked video ended.
     {"WatermarkDrainsTheMainInputsOtherStreams",
      "waterm=wf:{p},fn:normal=fn:{c}",
@@ -254,7 +259,7 @@ const CaseRow kCases[] = {
      {V},
      1.0,
      {{0, 25, 25, 0.96, 0.96}}},
-    {"PadAudioEndsAtItsLength", "pad=pa:8:3:44100,dur:2000", {A}, 2.0, {{0, 4, 4, 1.5, 1.5}}},
+    {"PadAudioEndsAtItsLength", "pad=pa:8:3:44100,dur:2000", {A}, 2.0, {{0, 4, 4, 1.5, 1.5, 0}}},
     // The burnt-in position is a video as far as the host can see.
     {"Sub2vBurntInStreamIsRecordedAsVideo",
      "sub2v=sub:2:0,fn:normal=fn:{s}",
