@@ -12,7 +12,8 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'Framework::init(int, int, char**)' 'FwSingleInstance::instance()' \
             'FwFileUtils::isFolderPathWritable(QString const&)' \
             'FwApplicationUpdate::checkApplicationUpdate(QString&)' \
-            'FwInstallInfo::latestVersion(QString const&)'; do
+            'FwInstallInfo::latestVersion(QString const&)' \
+            'Framework::customizeWidgetStyle(QWidget*)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1

@@ -54,6 +54,28 @@ gen audio.wav \
 gen rgba.png \
     -f lavfi -i "color=c=0xFF000080:size=64x48,format=rgba" -frames:v 1 -f image2 -c:v png
 
+# Clips of the composite-input cases: another size, rate and layout; audio that outlasts
+# the video; a file with video, audio and a text subtitle track.
+gen b640_mono.mp4 \
+    -f lavfi -i testsrc2=size=640x360:rate=30:duration=2 \
+    -f lavfi -i sine=frequency=660:sample_rate=48000:duration=2 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 \
+    -c:a aac -b:a 64k -ac 1 -shortest -f mp4
+
+gen video2s_audio4s.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -f mp4
+
+gen video_srt.mkv \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 \
+    -i subs.srt \
+    -map 0:v -map 1:a -map 2:s \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -c:s srt -f matroska
+
 gen bench_1080p.mp4 \
     -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \

@@ -287,6 +287,7 @@ void HttpTestServer::trickleBody(QTcpSocket* socket, const HttpAnswer& answer) {
     HttpAnswer head = answer;
     head.body.clear();
     head.closeAfter = false;
+    head.omitLength = false; // a trickled body always has its length
     if (!hasHeader(head.headers, "Content-Length"))
         head.headers.append({"Content-Length", QByteArray::number(answer.body.size())});
     writeAnswer(socket, head);
@@ -359,14 +360,15 @@ void HttpTestServer::writeAnswer(QTcpSocket* socket, const HttpAnswer& answer) {
                      reasonPhrase(answer.status) + "\r\n";
     for (const auto& h : answer.headers)
         out += h.first + ": " + h.second + "\r\n";
-    if (!hasHeader(answer.headers, "Content-Length"))
+    const bool closeAfter = answer.closeAfter || answer.omitLength;
+    if (!answer.omitLength && !hasHeader(answer.headers, "Content-Length"))
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    if (answer.closeAfter && !hasHeader(answer.headers, "Connection"))
+    if (closeAfter && !hasHeader(answer.headers, "Connection"))
         out += "Connection: close\r\n";
     out += "\r\n";
     out += answer.body;
     socket->write(out);
-    if (answer.closeAfter)
+    if (closeAfter)
         socket->disconnectFromHost();
 }
 

@@ -38,7 +38,8 @@ struct HttpAnswer {
     int delayMs = 0;          // answer only after this long
     bool neverAnswer = false; // read the request, then keep the connection silent
     bool closeAfter = false;  // close the connection once the answer is written
-    int trickleMs = 0;        // write the body one byte each this long (a slow server)
+    int trickleMs = 0;        // the body, with its length, one byte each this long (slow server)
+    bool omitLength = false;  // no Content-Length: the body ends when the connection closes
 
     static HttpAnswer withBody(const QByteArray& body, const QByteArray& contentType = "text/xml",
                                int status = 200);

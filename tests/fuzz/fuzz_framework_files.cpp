@@ -1,0 +1,42 @@
+// Files the framework reads at start: the enciphered description (deciphered, then
+// parsed) and skin style sheets with their "{{N}}" scaling.
+
+#include "FuzzQtKit.h"
+
+#include <QFile>
+#include <cstdint>
+
+namespace {
+// The scaling step is the resource manager's own, reached the way its subclasses do.
+struct SkinSteps : FwResourceMgr {
+    using FwResourceMgr::fitUserScreen;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1 << 20))
+        return 0;
+    fuzzkit::QtWorld& world = fuzzkit::QtWorld::get();
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    switch (data[0] % 2) {
+    case 0: {
+        QFile info(world.appDir() + QStringLiteral("/product/product.info"));
+        if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        info.write(bytes);
+        info.close();
+        world.resetSingletons();
+        FwProductInfo::instance()->parseProductInfoContent(
+            FwResourceMgr::instance()->productInfoContent());
+        info.remove();
+        break;
+    }
+    default: {
+        const double scale = 0.25 * (1 + (data[0] >> 1) % 16);
+        SkinSteps::fitUserScreen(QString::fromUtf8(bytes), scale);
+        break;
+    }
+    }
+    world.resetSingletons();
+    return 0;
+}
