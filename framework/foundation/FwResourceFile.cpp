@@ -55,14 +55,14 @@ private:
 
 QString resourceFileFault(const uchar* bytes, qint64 size) {
     const Reader r(bytes, size);
-    if (!bytes || !r.inside(0, 16))
+    if (!bytes || !r.inside(0, 20))
         return QStringLiteral("shorter than its header");
     if (r.be32(0) != 0x71726573u) // "qres"
         return QStringLiteral("no resource file");
     const quint32 version = r.be32(4);
     if (version < 1 || version > 3)
         return QStringLiteral("unknown format version %1").arg(version);
-    if (version >= 3 && !r.inside(0, 20))
+    if (version >= 3 && !r.inside(0, 24))
         return QStringLiteral("shorter than its header");
     const qint64 tree = r.be32(8);
     const qint64 data = r.be32(12);

@@ -109,83 +109,56 @@ TEST_P(DamagedResourceFile, IsRefusedByTheCheck) {
     EXPECT_NE(fw::resourceFileFault(bytes), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedResourceFile,
-                         ::testing::
-                             Values(
-                                 DamageRow{"Empty",
-                                           [](QByteArray& b, const SoundFile&) { b.clear(); }},
-                                 DamageRow{"HeaderCut",
-                                           [](QByteArray& b, const SoundFile&) { b.truncate(18); }},
-                                 DamageRow{"WrongMagic",
-                                           [](QByteArray& b, const SoundFile&) { b[0] = 'Q'; }},
-                                 DamageRow{"UnknownVersion",
-                                           [](QByteArray& b, const SoundFile&) { put32(b, 4, 9); }},
-                                 DamageRow{"TreeOutsideTheFile",
-                                           [](QByteArray& b, const SoundFile&) {
-                                               put32(b, 8, quint32(b.size()));
-                                           }},
-                                 DamageRow{"NamesOutsideTheFile",
-                                           [](QByteArray& b, const SoundFile&) {
-                                               put32(b, 16, 0xFFFFFF00u);
-                                           }},
-                                 DamageRow{"RootIsNoFolder",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put16(b, f.node(0) + 4, 0);
-                                           }},
-                                 DamageRow{"ChildCountBeyondTheTree",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b, f.node(0) + 6, 0x7FFFFFFF);
-                                           }},
-                                 DamageRow{"FirstChildBeyondTheTree",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b, f.node(0) + 10, 0xFFFFFFF0u);
-                                           }},
-                                 DamageRow{"RootIsItsOwnChild",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b, f.node(0) + 10, 0);
-                                           }},
-                                 DamageRow{"NameOutsideTheFile",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b, f.node(1), 0x7FFFFFF0);
-                                           }},
-                                 DamageRow{"NameLongerThanTheFile",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put16(b, f.names + be32(b, f.node(1)), 0xFFFF);
-                                           }},
-                                 DamageRow{"DataOutsideTheFile",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b, f.node(f.firstFile()) + 10, 0x7FFFFFF0);
-                                           }},
-                                 DamageRow{"DataLongerThanTheFile",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b,
-                                                     f.data + be32(b, f.node(f.firstFile()) + 10),
-                                                     0x7FFFFFF0);
-                                           }},
-                                 DamageRow{"FolderNamedDotDot",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               const qint64 name = f.nameOf(f.first(0x02));
-                                               put16(b, name, 2);
-                                               put16(b, name + 6, '.');
-                                               put16(b, name + 8, '.');
-                                           }},
-                                 DamageRow{"FolderWithAnEmptyName",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put16(b, f.nameOf(f.first(0x02)), 0);
-                                           }},
-                                 DamageRow{
-                                     "NameWithASlash",
-                                     [](QByteArray& b,
-                                        const SoundFile& f) { put16(b, f.nameOf(1) + 6, '/'); }},
-                                 DamageRow{"CompressedSizeFarBeyondTheData",
-                                           [](QByteArray& b, const SoundFile& f) {
-                                               put32(b,
-                                                     f.data + be32(b, f.node(f.first(0x01)) + 10) +
-                                                         4,
-                                                     0x7FFFFFF0);
-                                           }},
-                                 DamageRow{"TreeCut",
-                                           [](QByteArray& b, const SoundFile&) { b.chop(30); }}),
+const DamageRow kDamages[] = {
+    DamageRow{"Empty", [](QByteArray& b, const SoundFile&) { b.clear(); }},
+    DamageRow{"HeaderCut", [](QByteArray& b, const SoundFile&) { b.truncate(18); }},
+    DamageRow{"HeaderCutBeforeTheFlags", [](QByteArray& b, const SoundFile&) { b.truncate(22); }},
+    DamageRow{"WrongMagic", [](QByteArray& b, const SoundFile&) { b[0] = 'Q'; }},
+    DamageRow{"UnknownVersion", [](QByteArray& b, const SoundFile&) { put32(b, 4, 9); }},
+    DamageRow{"TreeOutsideTheFile",
+              [](QByteArray& b, const SoundFile&) { put32(b, 8, quint32(b.size())); }},
+    DamageRow{"NamesOutsideTheFile",
+              [](QByteArray& b, const SoundFile&) { put32(b, 16, 0xFFFFFF00u); }},
+    DamageRow{"RootIsNoFolder",
+              [](QByteArray& b, const SoundFile& f) { put16(b, f.node(0) + 4, 0); }},
+    DamageRow{"ChildCountBeyondTheTree",
+              [](QByteArray& b, const SoundFile& f) { put32(b, f.node(0) + 6, 0x7FFFFFFF); }},
+    DamageRow{"FirstChildBeyondTheTree",
+              [](QByteArray& b, const SoundFile& f) { put32(b, f.node(0) + 10, 0xFFFFFFF0u); }},
+    DamageRow{"RootIsItsOwnChild",
+              [](QByteArray& b, const SoundFile& f) { put32(b, f.node(0) + 10, 0); }},
+    DamageRow{"NameOutsideTheFile",
+              [](QByteArray& b, const SoundFile& f) { put32(b, f.node(1), 0x7FFFFFF0); }},
+    DamageRow{
+        "NameLongerThanTheFile",
+        [](QByteArray& b, const SoundFile& f) { put16(b, f.names + be32(b, f.node(1)), 0xFFFF); }},
+    DamageRow{"DataOutsideTheFile",
+              [](QByteArray& b, const SoundFile& f) {
+                  put32(b, f.node(f.firstFile()) + 10, 0x7FFFFFF0);
+              }},
+    DamageRow{"DataLongerThanTheFile",
+              [](QByteArray& b, const SoundFile& f) {
+                  put32(b, f.data + be32(b, f.node(f.firstFile()) + 10), 0x7FFFFFF0);
+              }},
+    DamageRow{"FolderNamedDotDot",
+              [](QByteArray& b, const SoundFile& f) {
+                  const qint64 name = f.nameOf(f.first(0x02));
+                  put16(b, name, 2);
+                  put16(b, name + 6, '.');
+                  put16(b, name + 8, '.');
+              }},
+    DamageRow{"FolderWithAnEmptyName",
+              [](QByteArray& b, const SoundFile& f) { put16(b, f.nameOf(f.first(0x02)), 0); }},
+    DamageRow{"NameWithASlash",
+              [](QByteArray& b, const SoundFile& f) { put16(b, f.nameOf(1) + 6, '/'); }},
+    DamageRow{"CompressedSizeFarBeyondTheData",
+              [](QByteArray& b, const SoundFile& f) {
+                  put32(b, f.data + be32(b, f.node(f.first(0x01)) + 10) + 4, 0x7FFFFFF0);
+              }},
+    DamageRow{"TreeCut", [](QByteArray& b, const SoundFile&) { b.chop(30); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedResourceFile, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<DamageRow>& info) {
                              return std::string(info.param.name);
                          });
