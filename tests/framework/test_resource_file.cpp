@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -106,7 +107,9 @@ TEST_P(DamagedResourceFile, IsRefusedByTheCheck) {
     ASSERT_GT(f.first(0x02), 0);
     QByteArray bytes = f.bytes;
     GetParam().damage(bytes, f);
-    EXPECT_NE(fw::resourceFileFault(bytes), QString());
+    // In a buffer of exactly that size, so that the sanitizer sees any read past its end.
+    const std::vector<uchar> exact(bytes.cbegin(), bytes.cend());
+    EXPECT_NE(fw::resourceFileFault(exact.data(), qint64(exact.size())), QString());
 }
 
 const DamageRow kDamages[] = {
