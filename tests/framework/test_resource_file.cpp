@@ -116,6 +116,11 @@ const DamageRow kDamages[] = {
     DamageRow{"Empty", [](QByteArray& b, const SoundFile&) { b.clear(); }},
     DamageRow{"HeaderCut", [](QByteArray& b, const SoundFile&) { b.truncate(18); }},
     DamageRow{"HeaderCutBeforeTheFlags", [](QByteArray& b, const SoundFile&) { b.truncate(22); }},
+    DamageRow{"FormatOneHeaderCut",
+              [](QByteArray& b, const SoundFile&) {
+                  put32(b, 4, 1);
+                  b.truncate(18);
+              }},
     DamageRow{"WrongMagic", [](QByteArray& b, const SoundFile&) { b[0] = 'Q'; }},
     DamageRow{"UnknownVersion", [](QByteArray& b, const SoundFile&) { put32(b, 4, 9); }},
     DamageRow{"TreeOutsideTheFile",
