@@ -2,9 +2,9 @@
 // callback driven directly as fast as it goes, into a stereo 44.1 kHz device; and the
 // same frames through a bare swresample loop with the same conversion, copied out in
 // device-sized pieces. The last line is the figure.
+#include "../tests/player/audio/PlainRenderHost.h"
 #include "audio/IAudioDevice.h"
 #include "audio/MpAudioRender.h"
-#include "control/PlayInterfaces.h"
 
 #include "EditConf.h"
 #include "MediaInputRecords.h"
@@ -62,36 +62,11 @@ std::vector<Frame> makeFrames() {
     return frames;
 }
 
-// The preview side of a plain playback: never paused, no seek.
-class PlainHost : public IRenderHost {
+// Hears the end of the audio.
+class PlainHost : public mp::test::PlainRenderHost {
 public:
     bool ended = false;
-    int syncType() const override { return 0; }
-    int frameDrop() const override { return -1; }
-    bool hasAudioOutput() const override { return true; }
-    bool hasVideoOutput() const override { return false; }
-    bool hasSubtitleOutput() const override { return false; }
-    bool is_abort_request() const override { return false; }
-    bool is_paused() const override { return false; }
-    bool is_step() const override { return false; }
-    bool usingVideoCallback() const override { return false; }
-    double get_master_clock() const override { return 0; }
-    double compute_target_delay(double delay) const override { return delay; }
-    void stream_toggle_pause() override {}
-    void getEditConf(AVEditConf* target) const override { std::memset(target, 0, sizeof(*target)); }
-    void outputOriginal(const uint8_t*, int, int, int, double) override {}
-    void outputRender(const uint8_t*, int, int, int, double) override {}
-    void outputSnapshot(const uint8_t*, int, int, int, int, double) override {}
-    bool forceRefreshDone() override { return false; }
-    bool checkAutoPause(bool) override { return false; }
     void procStreamEOFReached(bool) override { ended = true; }
-    bool needProcSeekRequest() override { return false; }
-    bool procForNextDisplay() override { return true; }
-    bool procSeekSyncForVideo(double) override { return true; }
-    bool procSeekDoneForVideo() override { return true; }
-    bool procSeekSyncForAudio() override { return true; }
-    bool checkNeedDropAudioDataForSeek(double) override { return false; }
-    bool checkNeedMute() override { return false; }
 };
 
 // A device that takes what it is asked at 44.1 kHz stereo and runs no thread of its own.

@@ -2,9 +2,9 @@
 // plus frames with a known content.
 #pragma once
 
+#include "PlainRenderHost.h"
 #include "audio/IAudioDevice.h"
 #include "audio/MpAudioRender.h"
-#include "control/PlayInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace mp::test {
 
 // The preview side: every answer is a switch the test sets, every call the render makes
 // that matters is counted. Safe to use from SDL's thread.
-class FakeRenderHost : public IRenderHost {
+class FakeRenderHost : public PlainRenderHost {
 public:
     std::atomic<bool> paused{false};
     std::atomic<bool> abort{false};
@@ -48,26 +48,11 @@ public:
     // Asked once per piece of every callback: counts callbacks, paused or not.
     std::atomic<int> muteQueries{0};
 
-    int syncType() const override { return 0; }
-    int frameDrop() const override { return -1; }
-    bool hasAudioOutput() const override { return true; }
-    bool hasVideoOutput() const override { return false; }
-    bool hasSubtitleOutput() const override { return false; }
     bool is_abort_request() const override {
         ++abortQueries;
         return abort;
     }
     bool is_paused() const override { return paused; }
-    bool is_step() const override { return false; }
-    bool usingVideoCallback() const override { return false; }
-    double get_master_clock() const override { return 0; }
-    double compute_target_delay(double delay) const override { return delay; }
-    void stream_toggle_pause() override {}
-    void getEditConf(AVEditConf* target) const override { std::memset(target, 0, sizeof(*target)); }
-    void outputOriginal(const uint8_t*, int, int, int, double) override {}
-    void outputRender(const uint8_t*, int, int, int, double) override {}
-    void outputSnapshot(const uint8_t*, int, int, int, int, double) override {}
-    bool forceRefreshDone() override { return false; }
     bool checkAutoPause(bool fromAudio) override {
         ++autoPauseCalls;
         if (!fromAudio)
@@ -82,9 +67,6 @@ public:
             ++eofCalls;
     }
     bool needProcSeekRequest() override { return seekPending; }
-    bool procForNextDisplay() override { return true; }
-    bool procSeekSyncForVideo(double) override { return true; }
-    bool procSeekDoneForVideo() override { return true; }
     bool procSeekSyncForAudio() override {
         ++seekSyncCalls;
         return seekSync;
