@@ -6,6 +6,9 @@
 #include "MediaInputRecords.h"
 #include "Rezorez.h"
 #include "avMediaInput.h"
+#include "options/FnOptions.h"
+
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -28,6 +33,7 @@ namespace {
 
 constexpr const char* kTag = "MPPLAYER";
 constexpr int kInfo = 1;
+constexpr int kError = 2;
 constexpr int kDefaultThumbWidth = 160;
 constexpr int kDefaultThumbHeight = 120;
 constexpr int kFramesBeforeFallback = 10;
@@ -94,6 +100,28 @@ bool cloneRecords(T* const* source, int count, T*** target, int* targetCount, Fi
     *targetCount = count;
     return true;
 }
+
+// Nothing may leave an exported operation as an exception.
+template <typename F> bool guarded(F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::string> wordsOf(const QStringList& list) {
+    std::vector<std::string> words;
+    words.reserve(static_cast<size_t>(list.size()));
+    for (const QString& w : list)
+        words.push_back(w.toUtf8().toStdString());
+    return words;
+}
+
+// One parse, the information and thumbnail of its first input, then the input closed
+// and the parse state released.
+bool infoFromWords(const std::vector<std::string>& words, avMediainputfile** info,
+                   AVFileThumbnail** thumbnail, const char* parsedLine);
 
 avMediaInputStream* streamWithIndex(avMediainputfile* input, int index) {
     for (int i = 0; i < input->streamCount; ++i)
@@ -389,4 +417,76 @@ int MpPlayer::rational_reduce(int* num, int* den, int64_t numerator, int64_t den
     if (!num || !den)
         return 0;
     return av_reduce(num, den, numerator, denominator, max);
+}
+
+// Reaches the protected shared body for the parse helper.
+class MpPlayerInfoAccess : public MpPlayer {
+public:
+    using MpPlayer::getFileInfoAndThumbnailImpl;
+};
+
+namespace {
+
+bool infoFromWords(const std::vector<std::string>& words, avMediainputfile** info,
+                   AVFileThumbnail** thumbnail, const char* parsedLine) {
+    avMediainputfile* input = fnopt_ParseFirstInput(words);
+    if (parsedLine)
+        Log(kTag, kInfo, "%s", parsedLine);
+    const bool ok = MpPlayerInfoAccess::getFileInfoAndThumbnailImpl(input, info, thumbnail);
+    avMedia_CloseInputFile(input);
+    fnopt_ReleaseLocked();
+    return ok;
+}
+
+} // namespace
+
+bool MpPlayer::init() {
+    return guarded([] {
+        fnopt_SetInputOnly();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
+            Log(kTag, kError, "Could not initialize SDL - %s", SDL_GetError());
+            Log(kTag, kError, "(Did you set the DISPLAY variable?)");
+            return false;
+        }
+        Log(kTag, kInfo, "SDL initiated");
+        SDL_EventState(SDL_WINDOWEVENT, SDL_IGNORE);
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+        SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
+        return true;
+    });
+}
+
+void MpPlayer::uninit() {
+    SDL_Quit();
+}
+
+bool MpPlayer::getFileInfoAndThumbnail(const QString& input, avMediainputfile** info,
+                                       AVFileThumbnail** thumbnail) {
+    if (!info || *info)
+        return false;
+    return guarded([&] {
+        return infoFromWords(fnopt_SplitInputString(input.toUtf8().toStdString()), info, thumbnail,
+                             nullptr);
+    });
+}
+
+bool MpPlayer::getFileInfoAndThumbnailEx(const QStringList& words, avMediainputfile** info,
+                                         AVFileThumbnail** thumbnail) {
+    if (!info || *info)
+        return false;
+    return guarded([&] {
+        if (thumbnail) {
+            // Most files show a picture soon after 3 s, so a short window is read first.
+            if (infoFromWords(wordsOf(mpinfo::trimmedForThumbnail(words)), info, thumbnail,
+                              "File parsed, to get thunmb") &&
+                *thumbnail && (*thumbnail)->valid)
+                return true;
+        }
+        Log(kTag, kInfo, "Need a second parse");
+        mpinfo::releaseFileInfo(*info);
+        *info = nullptr;
+        return infoFromWords(wordsOf(words), info, thumbnail, nullptr);
+    });
 }

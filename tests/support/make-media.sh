@@ -63,7 +63,7 @@ gen bench_1080p.mp4 \
 # File information and thumbnails: chapters and several streams, programs, cover art,
 # clips whose first ten frames have one colour and the rest another (an H.264 clip with
 # only its first picture intra, a huffyuv clip whose frames carry no picture type), and
-# that huffyuv clip cut off inside its first picture.
+# that huffyuv clip cut off inside its first picture, and a clip that changes colour at 3 s.
 if [ ! -s chapters.ffmeta ]; then
     printf ';FFMETADATA1\ntitle=Info sample\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=3000\ntitle=Two\n' > chapters.ffmeta.tmp
     mv -f chapters.ffmeta.tmp chapters.ffmeta
@@ -94,3 +94,6 @@ if [ ! -s thumb_cut.avi ]; then
     head -c 8000 thumb_noi.avi > "tmp.$$.thumb_cut.avi"
     mv -f "tmp.$$.thumb_cut.avi" thumb_cut.avi
 fi
+gen info_late.mp4 -f lavfi \
+    -i "color=c=0x3366CC:size=200x100:rate=25:duration=3[a];color=c=0xCC6633:size=200x100:rate=25:duration=2[b];[a][b]concat=n=2:v=1:a=0" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -f mp4
