@@ -37,6 +37,7 @@ bool FakeVideoOutput::onVideoFrame(const AVFrame* frame) {
 }
 
 void FakeVideoOutput::flushForSeek() {
+    ++flushes;
     std::lock_guard<std::mutex> lock(lock_);
     queue_.clear();
     lastShownStill_ = false;

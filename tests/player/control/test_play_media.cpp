@@ -235,8 +235,9 @@ TEST(Seeking, aNearSeekWithoutUserDataWhileIdleDoesNothing) {
     ASSERT_TRUE(eventually([&] { return !p->needProcSeekRequest(); }));
     p->seek(p->getProgress() + 0.1, nullptr, 0);
     int tag = 0;
-    p->seek(0.0, &tag, 0); // queued behind it when it was taken, so it shows the order
+    p->seek(0.0, &tag, 0);
     ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+    EXPECT_EQ(p.renders.video->flushes.load(), 1) << "only the far seek repositioned";
     EXPECT_EQ(p.listener.seeksDone(), (std::vector<void*>{&tag}));
 }
 
