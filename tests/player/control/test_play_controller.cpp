@@ -152,10 +152,11 @@ TEST(CommandWaits, closingWakesAWaiterWhoseCommandIsStillQueued) {
         if (state == PLAY_STATE_PAUSED && !held.exchange(true))
             latch.wait();
     };
-    (*p)->start(false, true);
-    (*p)->pause(true, false);
+    MpPlayController* c = p->controller; // alive until the control thread has ended
+    c->start(false, true);
+    c->pause(true, false);
     ASSERT_TRUE(eventually([&] { return held.load(); }));
-    auto stopper = std::async(std::launch::async, [&] { (*p)->stop(true); });
+    auto stopper = std::async(std::launch::async, [c] { c->stop(true); });
     EXPECT_EQ(stopper.wait_for(20ms), std::future_status::timeout);
     auto closer = std::async(std::launch::async, [&] { return p->close(); });
     EXPECT_EQ(stopper.wait_for(10s), std::future_status::ready);
