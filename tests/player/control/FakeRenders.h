@@ -79,6 +79,8 @@ public:
 
     bool openOk = true;
     size_t capacity = 8;
+    // Takes each frame only once the one before has had its playing time, as a device.
+    bool realTime = false;
 
     bool openDevice(avMediaInputStream* stream) override;
     void closeDevice() override;
@@ -117,6 +119,7 @@ private:
     std::atomic<bool> inputEnded_{false};
     std::atomic<bool> endReported_{false};
     std::atomic<bool> running_{false};
+    int64_t nextDue_ = 0; // device thread only
     std::thread thread_;
 };
 
@@ -127,6 +130,7 @@ struct FakeRenders {
     FakeAudioOutput* audio = nullptr;
     bool videoOpens = true;
     bool audioOpens = true;
+    bool audioRealTime = false;
     IPlayClock* clock = nullptr;
     std::atomic<QThread*> videoClosedOn{nullptr};
 
