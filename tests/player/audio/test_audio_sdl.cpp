@@ -1,6 +1,7 @@
 // The render on real SDL drivers: the dummy driver's thread drains the queue and drives
 // the clock; the disk driver writes what a generated tone sounded like into a file.
 #include "AudioTestKit.h"
+#include "LogCapture.h"
 #include "TestMedia.h"
 
 #include "avMediaInput.h"
@@ -59,6 +60,20 @@ TEST_F(SdlAudio, TheDummyDeviceOpensAsAskedAndIsClosedByTheRender) {
     EXPECT_EQ(render_->deviceFormat().sampleRate, 44100);
     render_->closeDevice();
     EXPECT_FALSE(render_->isDeviceOpen());
+}
+
+// Regression: opened on a thread of its own before SDL ran, the device left SDL's
+// per-thread error block behind (the leak checker saw it at exit).
+TEST_F(SdlAudio, OpeningBeforeSdlStartsFailsOnAnyThreadAndLeavesNothingBehind) {
+    makeRender();
+    LogCapture log;
+    bool opened = true;
+    std::thread dispatcher([&] { opened = render_->openDevice(&stream_); });
+    dispatcher.join();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(log.contains("MPPLAYER", "SDL_OpenAudio (2 channels): Audio subsystem is not "
+                                         "initialized"));
+    EXPECT_TRUE(log.contains("MPPLAYER", "No more channel combinations to try"));
 }
 
 TEST_F(SdlAudio, TheDeviceThreadDrainsTheQueueAndTheClockFollowsTheFrames) {
