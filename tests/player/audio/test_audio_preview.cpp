@@ -2,6 +2,8 @@
 // dummy driver under the real controller, a video output that shows what is due by the
 // master clock. Audio is the master, and the pictures shown keep to it.
 #include "AudioTestKit.h"
+#include "IPlayController.h"
+#include "MpPlayer.h"
 #include "MpPlayerRecords.h"
 #include "TestMedia.h"
 #include "avMediaInput.h"
@@ -10,7 +12,9 @@
 #include <QCoreApplication>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 
 using namespace mp::test;
@@ -166,6 +170,68 @@ TEST(AudioWithVideo, PicturesKeepToTheAudioClockAndAudioIsTheMaster) {
     }
     EXPECT_GT(measured, 200u) << "about 25 pictures a second over ten seconds";
     EXPECT_LT(worst, 0.040);
+}
+
+// The states a preview reports, in order.
+class StateLog : public IPlayEventListener {
+public:
+    void onStateChanged(int state) override {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            states_.push_back(state);
+        }
+        changed_.notify_all();
+    }
+    void onSnapshot(const unsigned char*, int, int, int, int, double) override {}
+    void onOriginalFrame(const unsigned char*, int, int, int, double) override {}
+    void onRenderFrame(const unsigned char*, int, int, int, double) override {}
+    void onSeekDone(void*) override {}
+
+    std::vector<int> states() const {
+        std::lock_guard<std::mutex> lock(lock_);
+        return states_;
+    }
+    // Waits until the states hold this run in order, anywhere after the start.
+    bool waitForRun(const std::vector<int>& run, milliseconds limit) {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, limit, [&] {
+            return std::search(states_.begin(), states_.end(), run.begin(), run.end()) !=
+                   states_.end();
+        });
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<int> states_;
+};
+
+TEST(AudioOnlyPreview, AutoPausesBeforeItsFirstSoundThenPlaysToTheEndAndStopsOnce) {
+    ensureApp();
+    ASSERT_TRUE(MpPlayer::init());
+    {
+        MpPlayer player(nullptr);
+        AVPreviewContext ctx{};
+        ctx.flags = kPreviewPlayAudio;
+        ctx.videoIndex = ctx.audioIndex = ctx.subtitleIndex = kPreviewFirstStream;
+        ctx.effectA.volume = 256;
+        IPlayController* c =
+            player.playFnInput(QString::fromStdString("player -i " + mediaPath("audio.wav")), &ctx);
+        ASSERT_NE(c, nullptr);
+        StateLog log;
+        c->setEventListener(&log, false);
+        ASSERT_TRUE(c->start(true, true));
+        EXPECT_TRUE(
+            log.waitForRun({PLAY_STATE_AUTO_PAUSE, PLAY_STATE_PAUSED}, milliseconds(10000)));
+        EXPECT_LT(c->getProgress(), 0.1) << "paused before its first sound";
+        c->pause(false, true);
+        EXPECT_TRUE(log.waitForRun({PLAY_STATE_STOPPED}, milliseconds(15000)))
+            << "the end of the sound stops the preview";
+        const std::vector<int> states = log.states();
+        EXPECT_EQ(std::count(states.begin(), states.end(), int(PLAY_STATE_STOPPED)), 1);
+        EXPECT_TRUE(player.closePlayer(&c));
+    }
+    MpPlayer::uninit();
 }
 
 } // namespace
