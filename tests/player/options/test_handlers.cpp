@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
 
@@ -359,14 +360,20 @@ TEST_F(Handlers, LogBridgeFormatsEachThreadsLinesOnTheirOwn) {
     mp::test::LogCapture rez;
     av_log_set_callback(&fnopt_LogBridge);
     av_log_set_level(AV_LOG_QUIET); // only the bridge's own copy is wanted
+    AVFormatContext* context = avformat_alloc_context();
+    ASSERT_NE(context, nullptr);
+    // Another thread leaves a line open; this thread's next line still starts afresh
+    // with its context's prefix.
     std::thread other([] { av_log(nullptr, AV_LOG_ERROR, "half a line "); });
     other.join();
-    av_log(nullptr, AV_LOG_ERROR, "whole line\n");
-    int found = 0;
+    av_log(context, AV_LOG_ERROR, "whole line\n");
+    avformat_free_context(context);
+    int prefixed = 0;
     for (const mp::test::LogLine& l : rez.lines())
-        if (l.text.find("whole line") != std::string::npos)
-            ++found;
-    EXPECT_EQ(found, 1);
+        if (l.text.find("] whole line") != std::string::npos &&
+            l.text.find("FFMPEG LOG LEVEL: 16, message: [") != std::string::npos)
+            ++prefixed;
+    EXPECT_EQ(prefixed, 1);
 }
 
 TEST_F(Handlers, LogdirStartsALogFileInTheFolder) {
