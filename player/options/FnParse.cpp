@@ -497,6 +497,9 @@ int fnopt_ParseArguments(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         logFailure("Error opening input files: ", AVERROR(ENOMEM));
         return AVERROR(ENOMEM);
+    } catch (...) {
+        logFailure("Error opening input files: ", AVERROR_BUG);
+        return AVERROR_BUG;
     }
 }
 
@@ -757,7 +760,9 @@ int fnopt_StoreValue(FnFileOptions* o, const FnOptionRow* row, const char* name,
     return (f & FNOPT_EXIT) ? kFnParseExit : 0;
 }
 
-extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* arg) {
+namespace {
+
+int parseOne(const char* name, FnFileOptions* o, const char* arg) {
     if (!name)
         return AVERROR(EINVAL);
     const FnOptionRow* row = fnopt_FindRow(name);
@@ -780,6 +785,18 @@ extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* ar
     if (ret < 0)
         return ret;
     return (row->flags & FNOPT_HAS_ARG) ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* arg) {
+    try {
+        return parseOne(name, o, arg);
+    } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+    } catch (...) {
+        return AVERROR_BUG;
+    }
 }
 
 // Logging options: they change the process's FFmpeg and Rezorez settings, which the
