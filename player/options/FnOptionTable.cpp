@@ -413,7 +413,7 @@ int optPreset(FnFileOptions* o, const char* name, const char* arg) {
     return 0;
 }
 
-// Reads a decimal integer that must fill [text, end) or stop at one of stops.
+// Reads a decimal int at p and moves p past it; false without digits or out of range.
 bool readInt(const char*& p, int* out) {
     errno = 0;
     char* tail = nullptr;

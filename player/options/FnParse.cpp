@@ -396,13 +396,6 @@ void FnCollectors::clear() {
     swr.reset();
 }
 
-AVDictionary** fnopt_CollectedCodecOpts() {
-    return state().collected.codecOpts.addr();
-}
-AVDictionary** fnopt_CollectedFormatOpts() {
-    return state().collected.formatOpts.addr();
-}
-
 int fnopt_RouteIntoGroup(FnArgGroup* group, const char* name, const char* arg) {
     FnCollectors& c = state().collected;
     FnCollectors saved = std::move(c);
