@@ -255,10 +255,6 @@ const FnOptionRow* fnopt_FindRow(const char* name);
 int fnopt_StoreValue(FnFileOptions* o, const FnOptionRow* row, const char* name, const char* arg);
 void fnopt_ResetGlobals();
 
-// The parse state's collectors, where options no row knows are gathered.
-AVDictionary** fnopt_CollectedCodecOpts();
-AVDictionary** fnopt_CollectedFormatOpts();
-
 // The filter-graph list that filter_complex fills; nothing here reads it.
 int fnopt_AddFilterGraph(const char* text);
 int fnopt_FilterGraphCount();

@@ -209,11 +209,11 @@ bool isLocalTarget(const char* name) {
     return !std::strchr(name, ':') || !std::strncmp(name, "file:", 5);
 }
 
-int checkOverwrite(const char* name) {
+int checkOverwrite(const char* name, const char* url) {
     const FnGlobals& g = g_fnGlobals;
     if (g.overwrite && !g.neverOverwrite)
         return 0;
-    if (avio_check(name, 0) != 0)
+    if (avio_check(url, 0) != 0)
         return 0; // not there
     if (!g.stdinInteraction || (g.neverOverwrite && !g.overwrite)) {
         av_log(nullptr, AV_LOG_FATAL, "File '%s' already exists. Exiting.\n", name);
@@ -256,7 +256,7 @@ int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* targ
         return AVERROR(EINVAL);
     }
     const std::string url = std::strncmp(name.c_str(), "file:", 5) ? "file:" + name : name;
-    const int ret = checkOverwrite(url.c_str());
+    const int ret = checkOverwrite(name.c_str(), url.c_str());
     if (ret < 0)
         return ret;
     AVIOContext* out = nullptr;
@@ -396,13 +396,6 @@ void FnCollectors::clear() {
     swr.reset();
 }
 
-AVDictionary** fnopt_CollectedCodecOpts() {
-    return state().collected.codecOpts.addr();
-}
-AVDictionary** fnopt_CollectedFormatOpts() {
-    return state().collected.formatOpts.addr();
-}
-
 int fnopt_RouteIntoGroup(FnArgGroup* group, const char* name, const char* arg) {
     FnCollectors& c = state().collected;
     FnCollectors saved = std::move(c);
@@ -497,6 +490,9 @@ int fnopt_ParseArguments(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         logFailure("Error opening input files: ", AVERROR(ENOMEM));
         return AVERROR(ENOMEM);
+    } catch (...) {
+        logFailure("Error opening input files: ", AVERROR_BUG);
+        return AVERROR_BUG;
     }
 }
 
@@ -757,7 +753,9 @@ int fnopt_StoreValue(FnFileOptions* o, const FnOptionRow* row, const char* name,
     return (f & FNOPT_EXIT) ? kFnParseExit : 0;
 }
 
-extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* arg) {
+namespace {
+
+int parseOne(const char* name, FnFileOptions* o, const char* arg) {
     if (!name)
         return AVERROR(EINVAL);
     const FnOptionRow* row = fnopt_FindRow(name);
@@ -780,6 +778,18 @@ extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* ar
     if (ret < 0)
         return ret;
     return (row->flags & FNOPT_HAS_ARG) ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" int fnopt_ParseOne(const char* name, FnFileOptions* o, const char* arg) {
+    try {
+        return parseOne(name, o, arg);
+    } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+    } catch (...) {
+        return AVERROR_BUG;
+    }
 }
 
 // Logging options: they change the process's FFmpeg and Rezorez settings, which the

@@ -151,6 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                         // Flags options gather every value given.
                         EXPECT_EQ(fnt::dictValue(in[0].codecOpts, "flags:v"), "+bitexact+gray");
                     }},
+            OpenRow{"an_option_both_layers_know_goes_to_both",
+                    {"-strict", "experimental", "-i", "CLIP"},
+                    1,
+                    [](const auto& in) {
+                        EXPECT_EQ(fnt::dictValue(in[0].codecOpts, "strict"), "experimental");
+                        EXPECT_EQ(fnt::dictValue(in[0].formatOpts, "strict"), "experimental");
+                    }},
+            OpenRow{"debug_also_raises_the_log_level",
+                    {"-debug", "startcode", "-i", "CLIP"},
+                    1,
+                    [](const auto& in) {
+                        EXPECT_EQ(fnt::dictValue(in[0].codecOpts, "debug"), "startcode");
+                        EXPECT_EQ(av_log_get_level(), AV_LOG_DEBUG);
+                    }},
             OpenRow{"rate_size_and_pixel_format",
                     {"-r", "30000/1001", "-s:v", "320x240", "-pix_fmt", "yuv420p", "-i", "CLIP"},
                     1,
@@ -609,6 +623,21 @@ TEST_F(ParseState, ParsesFromSeveralThreadsRunOneAtATime) {
     fnopt_ReleaseLocked();
 }
 
+// Video packets the ffmpeg tool copies for these input words (its framecrc lines).
+int toolPacketsInWindow(const std::string& inputWords) {
+    const std::string cmd =
+        "ffmpeg -nostdin -v error " + inputWords + " -map 0:v:0 -c copy -f framecrc - 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    int packets = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, p))
+        if (line[0] != '#')
+            ++packets;
+    return pclose(p) == 0 ? packets : -1;
+}
+
 // The whole path: an input string through the entry class and the real engine, then the
 // packets of the window it names.
 TEST(EndToEnd, StartAndDurationGiveThePacketsOfThatWindow) {
@@ -655,6 +684,10 @@ TEST(EndToEnd, StartAndDurationGiveThePacketsOfThatWindow) {
     EXPECT_GE(*std::min_element(window.begin(), window.end()), -40000);
     EXPECT_NEAR(static_cast<int>(window.size()), 25, 1);
     EXPECT_NEAR(total, 25, 1);
+    // The tool itself copies as many video packets for the same words.
+    const int tool = toolPacketsInWindow("-ss 2 -t 1 -i '" + clip() + "'");
+    ASSERT_GT(tool, 0) << "the ffmpeg tool did not run";
+    EXPECT_EQ(static_cast<int>(window.size()), tool);
 }
 
 } // namespace
