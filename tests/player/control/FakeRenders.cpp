@@ -31,8 +31,10 @@ bool FakeVideoOutput::onVideoFrame(const AVFrame* frame) {
         queue_.push_back(t);
     }
     queuedClock_ = t;
-    if (host_.is_step())
+    if (host_.is_step()) {
+        ++queuedWhileStepping;
         host_.stream_toggle_pause();
+    }
     return true;
 }
 

@@ -55,6 +55,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> toggles{0};
     std::atomic<int> flushes{0};
+    std::atomic<int> queuedWhileStepping{0};
     std::atomic<int> rebuilds{0};
     std::atomic<int> snapshotBits{0};
     std::atomic<bool> aborted{false};

@@ -239,22 +239,16 @@ TEST(StepFrame, whilePausedQueuesExactlyOnePictureAndPausesAgain) {
     p->start(false, true);
     ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > 3; }));
     p->pause(true, true);
-    // Let the dispatcher settle: the queue fills up and nothing more is read.
-    const auto queued = [&] { return p.renders.video->storedClock(); };
-    double before = -1;
-    ASSERT_TRUE(eventually([&] {
-        const double now = queued();
-        const bool still = now == before;
-        before = now;
-        return still;
-    }));
     p.listener.clear();
-    ASSERT_TRUE(p->stepFrame());
-    ASSERT_TRUE(eventually([&] { return queued() > before; }));
-    ASSERT_TRUE(eventually([&] { return p->is_paused() && !p->is_step(); }));
-    EXPECT_NEAR(queued() - before, 0.04, 0.001) << "one picture of a 25 fps clip";
+    for (int step = 1; step <= 3; ++step) {
+        ASSERT_TRUE(p->stepFrame());
+        ASSERT_TRUE(eventually(
+            [&] { return p.renders.video->queuedWhileStepping.load() >= step && !p->is_step(); }));
+        EXPECT_TRUE(p->is_paused());
+        EXPECT_EQ(p.renders.video->queuedWhileStepping.load(), step);
+    }
     EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
-    EXPECT_TRUE(p.listener.states().empty());
+    EXPECT_TRUE(p.listener.states().empty()) << "the state reads 1 throughout";
 }
 
 TEST(StepFrame, whilePlayingPausesAfterTheNextPictureAndTheStateStaysPlaying) {
