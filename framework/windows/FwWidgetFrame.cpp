@@ -126,8 +126,13 @@ void FwWidgetFrame::detectAndSetMouseDragmode() {
 }
 
 bool FwWidgetFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_window || m_window->isMaximized())
+    if (watched != m_window)
         return QWidget::eventFilter(watched, event);
+    if (m_window->isMaximized()) {
+        // A drag cut short by maximising must not go on after the restore.
+        m_dragMode = FwChrome::kDragNone;
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Enter:
         m_hoverTimer.start();

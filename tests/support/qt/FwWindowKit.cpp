@@ -122,6 +122,9 @@ void ModalAnswerer::poll() {
         m_deadline.stop();
         return;
     }
+    // A window answered before counts as new again once it was seen closed.
+    if (m_last && !m_last->isVisible())
+        m_last = nullptr;
     const bool popup = m_pending.front().popup;
     QWidget* window = popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
     if (!window || window == m_last || !window->isVisible())
@@ -131,6 +134,8 @@ void ModalAnswerer::poll() {
     m_last = window;
     ++m_answered;
     next.answer(window);
+    if (m_last && !m_last->isVisible())
+        m_last = nullptr;
 }
 
 MarkingTranslator::MarkingTranslator() {
