@@ -43,15 +43,7 @@ protected:
 
     // A 20 by 20 mask whose 4 by 4 corners are transparent.
     QString writeMask(const QString& rel = QStringLiteral("mask.png")) {
-        QImage mask(20, 20, QImage::Format_ARGB32);
-        mask.fill(Qt::black);
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                for (const QPoint c :
-                     {QPoint(x, y), QPoint(19 - x, y), QPoint(x, 19 - y), QPoint(19 - x, 19 - y)})
-                    mask.setPixel(c, qRgba(0, 0, 0, 0));
-            }
-        }
+        const QImage mask = mp::test::cornerCutMask(20, 4);
         const QString path = layout.path(rel);
         QDir().mkpath(QFileInfo(path).absolutePath());
         mask.save(path);

@@ -52,15 +52,7 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         FwResourceMgr::setZoomDPIForTest(1.0);
         // Corners of 6 by 6 cut away, the rest opaque.
-        QImage mask(24, 24, QImage::Format_ARGB32);
-        mask.fill(Qt::black);
-        for (int y = 0; y < 6; ++y) {
-            for (int x = 0; x < 6; ++x) {
-                for (const QPoint c :
-                     {QPoint(x, y), QPoint(23 - x, y), QPoint(x, 23 - y), QPoint(23 - x, 23 - y)})
-                    mask.setPixel(c, qRgba(0, 0, 0, 0));
-            }
-        }
+        const QImage mask = mp::test::cornerCutMask(24, 6);
         QDir().mkpath(layout.path(QStringLiteral("skin/shot")));
         mask.save(layout.path(QStringLiteral("skin/shot/mask.png")));
         layout.write(QStringLiteral("skin/shot/skin.css"), kSkin);

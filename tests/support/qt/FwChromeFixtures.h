@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QImage>
 #include <QMouseEvent>
 #include <QString>
 
@@ -81,6 +82,20 @@ public:
     QFrame* content = nullptr;
     bool placed = false;
 };
+
+// A square opaque mask image whose corner squares of the given side are transparent.
+inline QImage cornerCutMask(int side, int corner) {
+    QImage mask(side, side, QImage::Format_ARGB32);
+    mask.fill(Qt::black);
+    for (int y = 0; y < corner; ++y) {
+        for (int x = 0; x < corner; ++x) {
+            for (const QPoint c : {QPoint(x, y), QPoint(side - 1 - x, y), QPoint(x, side - 1 - y),
+                                   QPoint(side - 1 - x, side - 1 - y)})
+                mask.setPixel(c, qRgba(0, 0, 0, 0));
+        }
+    }
+    return mask;
+}
 
 // Sends a mouse event to widget at a local position with the global position given
 // (by default the one the widget maps it to).
