@@ -11,6 +11,7 @@
 #include <QScreen>
 
 int FwDialogBase::g_nPopupDialogCount = 0;
+int FwDialogBase::m_nScreenCountForTest = 0;
 
 FwDialogBase::FwDialogBase(QWidget* parent, Qt::WindowFlags f)
     : QDialog(parent, f ? (f | Qt::Dialog | Qt::FramelessWindowHint)
@@ -69,7 +70,9 @@ int FwDialogBase::getPopupDialogCount() {
 }
 
 void FwDialogBase::adjuestDlgSizeAndShow(QWidget* reference) {
-    if (QGuiApplication::screens().size() <= 1) {
+    const int screens =
+        m_nScreenCountForTest > 0 ? m_nScreenCountForTest : QGuiApplication::screens().size();
+    if (screens <= 1) {
         setModal(true);
         adjustSize();
         show();
@@ -95,6 +98,10 @@ void FwDialogBase::adjuestDlgSizeAndShow(QWidget* reference) {
         target = QRect(over->mapToGlobal(QPoint(0, 0)), over->size());
     }
     setGeometry(QRect(FwChrome::centredPosition(target, size(), area), size()));
+}
+
+void FwDialogBase::setScreenCountForTest(int count) {
+    m_nScreenCountForTest = count;
 }
 
 void FwDialogBase::on_skinChanged(const QString&) {

@@ -35,6 +35,9 @@ public:
     // and kept inside that screen's work area.
     void adjuestDlgSizeAndShow(QWidget* reference);
 
+    // Test hook: the number of screens adjuestDlgSizeAndShow sees (0: the real one).
+    FW_HIDDEN static void setScreenCountForTest(int count);
+
     FwWidgetFrame* widgetFrame() const { return m_pFrame; }
     FwBackgroundWidget* backgroundWidget() const { return m_pBackground; }
 
@@ -56,4 +59,5 @@ private:
     FwBackgroundWidget* m_pBackground = nullptr;
 
     static int g_nPopupDialogCount;
+    static int m_nScreenCountForTest;
 };

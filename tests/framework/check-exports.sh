@@ -26,7 +26,8 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
 done
 for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
             'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
-            'FwWidgetFrame::' 'FwWinTitleBar' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::'; do
+            'FwWidgetFrame::' 'FwWinTitleBar' \
+            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1

@@ -374,6 +374,55 @@ TEST_F(Chrome, AdjustAndShowOnOneScreenKeepsThePlacementAndRunsNoLoop) {
     EXPECT_EQ(FwDialogBase::getPopupDialogCount(), 0);
 }
 
+class SeveralScreens : public Chrome {
+protected:
+    void SetUp() override {
+        Chrome::SetUp();
+        FwDialogBase::setScreenCountForTest(2);
+        work = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    void TearDown() override {
+        FwDialogBase::setScreenCountForTest(0);
+        Chrome::TearDown();
+    }
+    QRect work;
+};
+
+TEST_F(SeveralScreens, DialogIsCentredOverItsParentAndKeptAboveTheWorkAreasLastRow) {
+    QWidget parent;
+    parent.setGeometry(100, work.bottom() - 40, 300, 100);
+    parent.show();
+    ChromeDialog dialog(Qt::WindowFlags(), true, false, &parent);
+    dialog.adjuestDlgSizeAndShow(nullptr);
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_TRUE(dialog.isVisible());
+    const QRect g = dialog.geometry();
+    EXPECT_EQ(g.x(), 100 + (300 - g.width()) / 2);
+    EXPECT_EQ(g.y() + g.height(), work.bottom());
+}
+
+TEST_F(SeveralScreens, GivenReferenceWinsOverTheParent) {
+    QWidget parent;
+    parent.setGeometry(0, 0, 200, 200);
+    QWidget reference;
+    reference.setGeometry(300, 200, 400, 300);
+    reference.show();
+    ChromeDialog dialog(Qt::WindowFlags(), true, false, &parent);
+    dialog.adjuestDlgSizeAndShow(&reference);
+    const QRect g = dialog.geometry();
+    EXPECT_EQ(g.topLeft(), QPoint(300 + (400 - g.width()) / 2, 200 + (300 - g.height()) / 2));
+}
+
+// Regression: with several screens and neither reference nor parent, the placement read
+// a null widget.
+TEST_F(SeveralScreens, WithoutReferenceTheDialogIsCentredOnThePrimaryWorkArea) {
+    ChromeDialog dialog;
+    dialog.adjuestDlgSizeAndShow(nullptr);
+    const QRect g = dialog.geometry();
+    EXPECT_EQ(g.topLeft(), QPoint(work.x() + (work.width() - g.width()) / 2,
+                                  work.y() + (work.height() - g.height()) / 2));
+}
+
 TEST_F(Chrome, FlagSettersStoreTheirPropertiesAndSignal) {
     ChromeDialog dialog;
     QSignalSpy flags(&dialog, &FwDialogBase::windowFlagsChanged);
