@@ -412,6 +412,8 @@ void FwWinTitleBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !m_lblAppIcon->isHidden() &&
         m_lblAppIcon->geometry().contains(event->pos())) {
         event->accept();
+        // One timer, restarted by the second press of a double-click, so that the close
+        // the double-click makes is never followed by a menu.
         m_iconClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         return;
     }

@@ -73,6 +73,8 @@ public:
     // The stand-in for the native system menu, with the enable states of the last show.
     QMenu* systemMenu() const { return m_systemMenu; }
     int windowFlagsEx() const { return m_flagsEx; }
+    // A single click on the icon waits out the double-click time before it opens the menu.
+    bool iconClickPending() const { return m_iconClickTimer.isActive(); }
 
 signals:
     void sig_windowMinimize();

@@ -183,13 +183,20 @@ protected:
     QPoint iconCentre;
 };
 
+// Regression: each press of a double-click started its own delayed click, and the
+// second one opened the system menu of the window just closed.
 TEST_F(CaptionIcon, DoubleClickOnTheIconClosesAndNoMenuFollows) {
+    mp::test::ModalAnswerer answerer;
+    answerer.answerNextPopup([](QWidget* popup) { popup->close(); });
+    sendMouse(bar, QEvent::MouseButtonPress, iconCentre);
+    sendMouse(bar, QEvent::MouseButtonRelease, iconCentre, Qt::LeftButton, Qt::NoButton);
     sendMouse(bar, QEvent::MouseButtonPress, iconCentre);
     sendMouse(bar, QEvent::MouseButtonDblClick, iconCentre);
+    sendMouse(bar, QEvent::MouseButtonRelease, iconCentre, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(window->isVisible());
-    // What the delayed single-click does then: nothing.
-    bar->onAppIconClicked();
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(mp::test::waitFor([&] { return !bar->iconClickPending(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(answerer.answeredCount(), 0);
     EXPECT_EQ(bar->systemMenu(), nullptr);
 }
 
