@@ -1,12 +1,14 @@
 # make test   install what is missing, build under the sanitizers, run every test
 # make demo   open a file (FILE=path) or a generated sample through the engine
 # make bench  release build, run every benchmark
+# make fuzz   clang build of the fuzz targets, each run for FUZZ_SECONDS (default 60)
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 FILE  ?=
+FUZZ_SECONDS ?= 60
 CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps test test-tsan test-asan demo bench clean
+.PHONY: all deps test test-tsan test-asan demo bench fuzz clean
 
 all: test
 
@@ -52,6 +54,13 @@ bench: release
 	    echo "== $$(basename $$b)"; \
 	    MP_TEST_MEDIA_DIR=$(CURDIR)/$(BUILD)/release/media "$$b" || exit 1; \
 	done
+
+fuzz: deps
+	cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DMP_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)/fuzz --target fuzz_all -j $(JOBS)
+	sh tests/support/make-media.sh $(BUILD)/fuzz/media
+	sh tests/fuzz/run-fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

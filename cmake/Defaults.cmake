@@ -1,5 +1,10 @@
 # Flags shared by every target of ours; dependency headers come in as system headers.
-if(MP_SANITIZE)
+option(MP_FUZZ "Build the libFuzzer targets (clang) instead of their corpus replays" OFF)
+if(MP_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                        -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
+    add_link_options(-fsanitize=address,undefined)
+elseif(MP_SANITIZE)
     if(MP_SANITIZE MATCHES "thread")
         add_compile_options(-fsanitize=thread -g -O1)
         add_link_options(-fsanitize=thread)
@@ -10,8 +15,21 @@ if(MP_SANITIZE)
     endif()
 endif()
 
+# Shared libraries must resolve every symbol; clang leaves the sanitizer runtime to the
+# program that loads them, so the fuzz build cannot check that.
+function(mp_no_undefined target)
+    if(NOT MP_FUZZ)
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+endfunction()
+
 function(mp_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # The fuzz build uses another compiler, whose warnings gcc's -Werror never saw.
+    if(MP_FUZZ)
+        target_compile_options(${target} PRIVATE -Wall -Wextra)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 endfunction()
 
@@ -28,7 +46,7 @@ function(mp_add_library name)
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}Obj>)
     target_include_directories(${name} PUBLIC ${A_INCLUDE})
     target_link_libraries(${name} PUBLIC ${A_LINK})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    mp_no_undefined(${name})
 
     add_library(${name}Static STATIC $<TARGET_OBJECTS:${name}Obj>)
     target_include_directories(${name}Static PUBLIC ${A_INCLUDE} ${A_PRIVATE_INCLUDE})

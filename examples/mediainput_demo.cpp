@@ -1,5 +1,6 @@
 // Opens a file through the engine's exported functions, prints what the engine found and
-// decodes every stream to the end.
+// decodes every stream to the end as a player does (playback mode: trims and windows
+// apply; information mode would hand out the whole file).
 #include "avMediaInput.h"
 
 #include <Rezorez.h>
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
     // The engine reports an unknown duration as a negative value.
     std::printf("duration: %.3f\n", file->duration > 0 ? file->duration : 0.0);
 
-    if (avMedia_StartInputFileEx(file, AV_APP_TYPE_INFO) < 0) {
+    std::printf("mode: playback\n");
+
+    if (avMedia_StartInputFileEx(file, AV_APP_TYPE_PLAYBACK) < 0) {
         std::fprintf(stderr, "%s: the input did not start\n", argv[1]);
         avMedia_CloseInputFile(file);
         return 1;

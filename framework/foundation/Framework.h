@@ -8,6 +8,7 @@
 
 class FwApplicationUpdate;
 class FwMainWindow;
+class QWidget;
 class QNetworkAccessManager;
 class QStyle;
 
@@ -33,6 +34,10 @@ public:
     static bool isAboutIcnShow();
     static void setAboutIcnShow(bool shown);
     static QStyle* platformStyle();
+    // Widget styles: no focus rectangle in item views; no etched disabled text (only
+    // where Windows 8 was detected, so never on Linux).
+    static bool customizeWidgetStyle(QWidget* widget);
+    static void customStyleNoEtchWin8(QWidget* widget);
 
 private:
     static int m_nMode;

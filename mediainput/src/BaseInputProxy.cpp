@@ -142,8 +142,8 @@ int64_t BaseInputProxy::duration() {
         int64_t d = in->duration();
         if (!parallel_)
             result += d;
-        else if (result == 0 || d < result)
-            result = d; // the shortest input bounds the mix
+        else if (d > 0 && (result == 0 || d < result))
+            result = d; // the shortest known length bounds the mix; unknown ones do not
     }
     return result;
 }
@@ -317,8 +317,9 @@ void BaseInputProxy::rebuildStreamTable() {
             continue;
         const int count = in->streamCount();
         for (int i = 0; i < count; ++i, ++p) {
-            if (MediaStream* st = streamAt(p))
-                st->setIndex(p);
+            // The flat table by itself: an sts list renumbers what it exposes below.
+            if (p < streamCount_ && streams_[p])
+                streams_[p]->setIndex(p);
             streamInput_[p] = in.get();
         }
     }
@@ -326,6 +327,9 @@ void BaseInputProxy::rebuildStreamTable() {
         return;
     const int count = streamCount();
     for (int pos = 0; pos < count; ++pos) {
+        // A stream carries the position the host sees it at.
+        if (MediaStream* st = streamAt(pos))
+            st->setIndex(pos);
         int s = pos < static_cast<int>(sts_.size()) ? sts_[pos] : pos;
         MediaInputBase* holder = nullptr;
         for (auto& in : inputs_) {

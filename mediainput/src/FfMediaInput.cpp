@@ -778,12 +778,16 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
                     miLog(kTagReader, MI_LOG_INFO, "Last error repeates %d times", repeats);
                 },
                 [this](int err) { logOpenError(logPath_, err); });
-            if (ends)
+            if (ends) {
+                // Stored before the end flag, which the caller's thread reads first.
+                readError_ = ret == AVERROR_EOF ? 0 : ret;
                 readerEof_ = true;
+            }
             return ret;
         }
         readErrors_.onSuccess();
         readerEof_ = false;
+        readError_ = 0;
         const int idx = pkt->stream_index;
         if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx])
             return 0;
@@ -838,6 +842,7 @@ int FfMediaInput::seekOnReader() {
         if (streams_[i]->isUsed())
             streams_[i]->flushOutput(false);
     readerEof_ = false;
+    readError_ = 0;
     MediaInputBase::seekTo(wanted, seekStream_);
     return ret;
 }
@@ -880,8 +885,9 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         }
     }
     eof_ = atEnd;
+    // A source that failed ends with its error, so that the host can tell it from the end.
     if (atEnd && flushStreams() == -1)
-        return AVERROR_EOF;
+        return readError_ != 0 ? readError_.load() : AVERROR_EOF;
     return AVERROR(EAGAIN);
 }
 

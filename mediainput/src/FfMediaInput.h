@@ -150,6 +150,7 @@ private:
     ReadErrorPolicy readErrors_;
     std::atomic<int> seekResult_{0};
     std::atomic<bool> readerEof_{false};
+    std::atomic<int> readError_{0}; // the read error that ended the source, 0 for its end
     // Snapshot of the used flags for the reading thread, taken at start.
     std::vector<char> usedOnReader_;
     bool disc_ = false;

@@ -19,6 +19,24 @@ void freeAll(std::deque<AVFrame*>& queue) {
     queue.clear();
 }
 
+// Layouts the converter can split and merge; others would give no picture at all.
+bool layoutsWork(int inputLayout, int outputLayout) {
+    switch (inputLayout) {
+    case STEREO_IN_2D:
+    case STEREO_IN_SBS:
+    case STEREO_IN_SBS_HALF:
+    case STEREO_IN_TB:
+    case STEREO_IN_TB_HALF:
+    case STEREO_IN_SBS_ALT1:
+    case STEREO_IN_SBS_ALT2:
+        break;
+    default:
+        return false;
+    }
+    int w = 0, h = 0;
+    return Stereo3DConverter::mergedSize(outputLayout, 2, 2, &w, &h);
+}
+
 } // namespace
 
 Gen3DStream::Gen3DStream(MediaStream* left, MediaStream* right) : right_(right) {
@@ -134,6 +152,10 @@ Gen3DInput::Gen3DInput() {
             miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse 2to3d option");
             return;
         }
+        if (!layoutsWork(v[0], v[1])) {
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Unknown 3d layouts %d:%d", v[0], v[1]);
+            return;
+        }
         params_[0] = v[0];
         params_[3] = v[1];
         params_[4] = v[2];
@@ -143,6 +165,11 @@ Gen3DInput::Gen3DInput() {
         std::vector<int> v;
         if (!splitIntsExactly(value, 2, &v)) {
             miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse left/right stream option");
+            return;
+        }
+        // One stream as both views would pair each frame with the next one of itself.
+        if (v[0] == v[1]) {
+            miLog("INPUT:GEN3D", MI_LOG_ERROR, "The left and right streams are both %d", v[0]);
             return;
         }
         leftIndex_ = v[0];
@@ -189,8 +216,8 @@ void Gen3DInput::onParsed() {
     replaceStream(leftIndex_, chain_.get());
     EditConf* conf = chain_->editConf();
     conf->stereoOn = true;
-    conf->video3D = AVVideo3D{params_[0], params_[1], params_[2],
-                              params_[3], params_[4], params_[5]};
+    conf->video3D =
+        AVVideo3D{params_[0], params_[1], params_[2], params_[3], params_[4], params_[5]};
 }
 
 bool Gen3DInput::start() {

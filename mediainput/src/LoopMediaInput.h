@@ -1,8 +1,12 @@
 // Keyword "loop": plays its inner input again and again, each pass shifted by the inner
-// duration, until the packets of a later pass lie beyond the loop length ("duration").
+// duration, up to the loop length ("duration"). From the second pass on, packets at or
+// beyond the length are dropped; the loop ends once every used stream got past it (or the
+// inner input ended), after its decoders gave what they still held.
 #pragma once
 
 #include "BaseInputProxy.h"
+
+#include <set>
 
 class LoopMediaInput : public BaseInputProxy {
 public:
@@ -10,11 +14,20 @@ public:
 
     void onParsed() override { selectInput(0); }
     int getPacket(AVPacket* packet) override;
+    // The time counts over the passes: the pass that holds it is played from there.
+    bool seekTo(int64_t microseconds, int stream) override;
+    int64_t seekPoint() const override { return seekTarget_; }
 
     int64_t loopLength() const { return loopLength_; }
     int64_t timeOffset() const { return timeOffset_; }
 
 private:
+    // Shifts the packet into the current pass; false when it lies beyond the length.
+    bool shiftIntoPass(AVPacket* packet);
+    bool allUsedStreamsPast();
+
     int64_t loopLength_ = -1; // microseconds; not above 0 plays the inner input once
     int64_t timeOffset_ = 0;  // microseconds added to every packet
+    std::set<int> past_;      // positions whose packets reached the length in this pass
+    bool draining_ = false;   // the last pass is over: only the decoders' rest comes out
 };

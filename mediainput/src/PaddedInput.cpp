@@ -106,9 +106,14 @@ int PaddedInput::getPacket(AVPacket* packet) {
     findSlowestStream();
     MediaStream* st = slowest_ >= 0 ? streamAt(slowest_) : nullptr;
     if (!st) {
+        // Without a used stream nothing will ever come: that is the end, not a failure.
         miLog("INPUT:pad", MI_LOG_ERROR, "Why can not find a slowest one in getPacket");
-        return -1;
+        return AVERROR_EOF;
     }
+    // The slowest stream reached the length: so did every other. Checked here as well as
+    // in the output choice, which an enclosing input does not call.
+    if (pastLimit(st))
+        return AVERROR_EOF;
     if (st->getPacket(packet)) {
         if (firstPts_ == AV_NOPTS_VALUE)
             firstPts_ = packet->pts;
@@ -140,9 +145,15 @@ int PaddedInput::pushPacket(AVPacket* packet) {
 
 MediaStream* PaddedInput::checkOutputStream(int unused) {
     MediaStream* st = MediaInputBase::checkOutputStream(unused);
-    if (st && limit_ > 0 && dynamic_cast<PaddedStream*>(st) && st->nextTimestamp() > limit_)
+    if (st && dynamic_cast<PaddedStream*>(st) && pastLimit(st))
         return nullptr;
     return st;
+}
+
+bool PaddedInput::pastLimit(MediaStream* st) const {
+    // A frame that would start at the length lies outside it; an enclosing merge's time
+    // offset is not part of the pad's own time.
+    return limit_ > 0 && st->nextTimestamp() - st->timeOffset() >= limit_;
 }
 
 int64_t PaddedInput::duration() {

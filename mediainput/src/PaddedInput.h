@@ -29,6 +29,8 @@ public:
     int64_t lengthLimit() const { return limit_; }
 
 private:
+    bool pastLimit(MediaStream* st) const;
+
     std::vector<std::pair<int, SRC_ST_PROP>> descs_; // media type and format, item order
     std::vector<std::unique_ptr<PaddedStream>> padded_;
     int64_t limit_ = 0;

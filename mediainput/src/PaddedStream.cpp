@@ -180,7 +180,8 @@ void PaddedStream::fillStreamInfo(avMediaInputStream* info) {
     info->index = index_;
     info->mediaType = mediaType_;
     info->streamId = 0;
-    info->hasDecoder = 0;
+    // Generated frames need no decoder, and the stream is as usable as a decoded one.
+    info->hasDecoder = 1;
     info->decoderName[0] = '\0';
     info->timeBase = info->codecTimeBase = AVRational{1, 1000000};
     info->startTime = info->firstDts = 0;

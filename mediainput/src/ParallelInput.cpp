@@ -12,3 +12,10 @@ int ParallelInput::getPacket(AVPacket* packet) {
         ended_ = true;
     return ret;
 }
+
+bool ParallelInput::seekTo(int64_t microseconds, int stream) {
+    if (!BaseInputProxy::seekTo(microseconds, stream))
+        return false;
+    ended_ = false;
+    return true;
+}

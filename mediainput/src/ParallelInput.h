@@ -13,6 +13,8 @@ public:
         rebuildStreamTable();
     }
     int getPacket(AVPacket* packet) override;
+    // A seek that succeeded plays the mix again from there.
+    bool seekTo(int64_t microseconds, int stream) override;
 
     bool ended() const { return ended_; }
 

@@ -88,6 +88,27 @@ void Sub2VStream::seekto(int64_t microseconds) {
     BaseStreamProxy::seekto(microseconds);
 }
 
+void Sub2VStream::setUsed(bool) {
+    // The overlays read this position whatever the host keeps: it feeds the burnt-in video.
+    BaseStreamProxy::setUsed(true);
+}
+
+void Sub2VStream::fillStreamInfo(avMediaInputStream* info) {
+    if (!info)
+        return;
+    BaseStreamProxy::fillStreamInfo(info);
+    // The host sees what mediaType() says: a picture the size of the canvas.
+    info->mediaType = AVMEDIA_TYPE_VIDEO;
+    info->pixFmt = AV_PIX_FMT_BGRA;
+    if (canvasWidth_ > 0 && canvasHeight_ > 0) {
+        info->width = canvasWidth_;
+        info->height = canvasHeight_;
+    } else if (info->width <= 0 || info->height <= 0) {
+        info->width = fallbackWidth_;
+        info->height = fallbackHeight_;
+    }
+}
+
 int Sub2VStream::onEditorChanged(StreamEditor*, const std::string&, SRC_ST_PROP*) {
     return 1;
 }
@@ -267,25 +288,50 @@ void Sub2VInput::onParsed() {
         // A position already taken as a video cannot carry subtitles as well.
         if (!st || chains_.count(sid))
             continue;
-        st->setUsed(true);
-        st->setRenderSubtitle(true);
-        std::unique_ptr<Sub2VStream> sub(new Sub2VStream(st));
-        sub->setLabel(formatC("sub2v subtitles %d", sid));
-        replaceStream(sid, sub.get());
-        subs_[sid] = std::move(sub);
+        // Anything but subtitles would never give the canvas a picture, and the overlay
+        // would wait for it for ever.
+        if (st->mediaType() != AVMEDIA_TYPE_SUBTITLE) {
+            miLog(kInputTag, MI_LOG_ERROR, "stream %d is not a subtitle stream, not burnt in", sid);
+            continue;
+        }
+        // Pairs are checked first: subtitles with no picture to go on stay subtitles.
+        std::vector<MediaStream*> videos;
+        std::vector<int> positions;
         for (int vid : vids) {
             if (chains_.count(vid)) {
                 miLog(kInputTag, MI_LOG_ERROR, "vid %d has been rendered with subpicture", vid);
                 continue;
             }
             MediaStream* video = streamAt(vid);
-            // A subtitle position would end up overlaid on itself.
-            if (!video || subs_.count(vid))
+            // A subtitle position would end up overlaid on itself; other kinds have no
+            // picture to lay the subtitles on.
+            if (!video || subs_.count(vid) || vid == sid ||
+                std::find(positions.begin(), positions.end(), vid) != positions.end())
                 continue;
-            std::unique_ptr<EditChainStream> chain(new EditChainStream(video));
-            chain->setLabel(formatC("sub2v for vid %d, sid %d", vid, sid));
-            replaceStream(vid, chain.get());
-            chains_[vid] = std::move(chain);
+            if (video->mediaType() != AVMEDIA_TYPE_VIDEO) {
+                miLog(kInputTag, MI_LOG_ERROR,
+                      "stream %d is not a video stream, no subtitles on it", vid);
+                continue;
+            }
+            videos.push_back(video);
+            positions.push_back(vid);
+        }
+        if (videos.empty())
+            continue;
+        st->setUsed(true);
+        st->setRenderSubtitle(true);
+        std::unique_ptr<Sub2VStream> sub(new Sub2VStream(st));
+        sub->setLabel(formatC("sub2v subtitles %d", sid));
+        SRC_ST_PROP prop{};
+        videos.front()->getSrcProp(&prop);
+        sub->setFallbackSize(prop.video.width, prop.video.height);
+        replaceStream(sid, sub.get());
+        subs_[sid] = std::move(sub);
+        for (size_t k = 0; k < videos.size(); ++k) {
+            std::unique_ptr<EditChainStream> chain(new EditChainStream(videos[k]));
+            chain->setLabel(formatC("sub2v for vid %d, sid %d", positions[k], sid));
+            replaceStream(positions[k], chain.get());
+            chains_[positions[k]] = std::move(chain);
         }
     }
 }

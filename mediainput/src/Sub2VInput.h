@@ -37,6 +37,8 @@ public:
     ~Sub2VStream() override;
 
     int mediaType() override;
+    void setUsed(bool used) override;
+    void fillStreamInfo(avMediaInputStream* info) override;
     bool isEOF() override { return false; }
     bool hasOutput(bool pump) override;
     int64_t nextTimestamp() override { return INT64_MAX; }
@@ -60,6 +62,12 @@ public:
     // of the stream that just got a packet.
     void heartbeat(int64_t time);
 
+    // The size recorded before a canvas exists, when the subtitles have none of their own.
+    void setFallbackSize(int width, int height) {
+        fallbackWidth_ = width;
+        fallbackHeight_ = height;
+    }
+
     std::vector<Target>& targets() { return targets_; }
     int canvasWidth() const { return canvasWidth_; }
     int canvasHeight() const { return canvasHeight_; }
@@ -72,6 +80,8 @@ private:
     int canvasHeight_ = 0;
     int sarNum_ = 0;
     int sarDen_ = 0;
+    int fallbackWidth_ = 0;
+    int fallbackHeight_ = 0;
     std::vector<Target> targets_;
 };
 

@@ -246,7 +246,9 @@ int WaterMarkInput::getPacket(AVPacket* packet) {
         result = ret;
         break;
     }
-    if (!mainNeeded)
+    // An editor that asks for nothing more has its video done; the main input's other
+    // streams still play to their own end.
+    if (!mainNeeded && result != AVERROR_EOF)
         return result;
     readingWatermark_ = false;
     return BaseInputProxy::getPacket(packet);

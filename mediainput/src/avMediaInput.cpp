@@ -10,9 +10,12 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 }
@@ -25,6 +28,59 @@ constexpr int kStereoCompanionCodecId = 0x57415834;
 
 // Marks the frames that the engine handed out, so that release refuses foreign ones.
 char g_engineFrameMarker;
+
+// One lock per opened input: a host may read on one thread while another seeks. Kept
+// beside the records so that their layout stays what hosts know; a record the engine did
+// not make has no lock and is used as it is.
+class InputLocks {
+public:
+    using Lock = std::shared_ptr<std::recursive_mutex>;
+    static InputLocks& instance() {
+        static InputLocks locks;
+        return locks;
+    }
+    void add(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        locks_[file] = std::make_shared<std::recursive_mutex>();
+    }
+    void remove(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        locks_.erase(file);
+    }
+    Lock find(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = locks_.find(file);
+        return it == locks_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<const avMediainputfile*, Lock> locks_;
+};
+
+// Holds the input's lock for the length of one exported call.
+class InputGuard {
+public:
+    explicit InputGuard(const avMediainputfile* file) noexcept {
+        try {
+            if (file)
+                lock_ = InputLocks::instance().find(file);
+            if (lock_)
+                lock_->lock();
+        } catch (...) {
+            lock_.reset(); // nothing may leave an export; the call goes on unlocked
+        }
+    }
+    ~InputGuard() {
+        if (lock_)
+            lock_->unlock();
+    }
+    InputGuard(const InputGuard&) = delete;
+    InputGuard& operator=(const InputGuard&) = delete;
+
+private:
+    InputLocks::Lock lock_;
+};
 
 void refreshStreamRecord(avMediaInputStream* record, MediaStream* stream) {
     const int companion = record->companionStream;
@@ -96,11 +152,40 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
 
     file->duration = static_cast<double>(file->input->duration()) / 1000000.0;
     file->stereoPair = file->input->getSpecInfo(2, 0) > 0 ? 1 : 0;
+    InputLocks::instance().add(file);
     return record.release();
+}
+
+// An audio frame whose format differs from its record: the record learns the new format
+// and the host is told, as for a video frame whose geometry changed.
+bool audioFormatChanged(avMediaInputStream* record, MediaStream* st, const AVFrame* frame) {
+    if (!record ||
+        (record->sampleRate == frame->sample_rate &&
+         record->channels == frame->ch_layout.nb_channels && record->sampleFmt == frame->format))
+        return false;
+    refreshStreamRecord(record, st);
+    // Whatever the stream describes, the frame is what the host gets.
+    record->sampleRate = frame->sample_rate;
+    record->channels = frame->ch_layout.nb_channels;
+    record->sampleFmt = frame->format;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+        record->channelLayout = frame->ch_layout.u.mask;
+    if (av_channel_layout_describe(&frame->ch_layout, record->channelLayoutText,
+                                   sizeof(record->channelLayoutText)) < 0)
+        record->channelLayoutText[0] = '\0';
+    return true;
 }
 
 int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* packet) {
     packet->streamIndex = st->index();
+    // Nothing reaches the host under an index its record does not have.
+    if (packet->streamIndex < 0 || packet->streamIndex >= file->streamCount ||
+        !file->streams[packet->streamIndex]) {
+        miLog("INPUT", MI_LOG_ERROR, "A stream without a record (index %d) is not delivered",
+              packet->streamIndex);
+        st->setUsed(false);
+        return AVERROR(EAGAIN);
+    }
     if (st->isCopy()) {
         AVPacket* pkt = av_packet_alloc();
         if (!pkt)
@@ -133,6 +218,10 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
     frame->opaque = &g_engineFrameMarker;
     packet->kind = AVMI_PACKET_FRAME;
     packet->payload.frame = frame;
+    if (type == AVMEDIA_TYPE_AUDIO) {
+        packet->geometryChanged = audioFormatChanged(recordOf(file, st), st, frame) ? 1 : 0;
+        return 0;
+    }
     packet->geometryChanged = st->geometryChanged() ? 1 : 0;
     if (packet->geometryChanged)
         if (avMediaInputStream* record = recordOf(file, st))
@@ -200,6 +289,7 @@ avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
 }
 
 int avMedia_StartInputFile(avMediainputfile* file) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     try {
@@ -225,6 +315,7 @@ int avMedia_StartInputFile(avMediainputfile* file) {
 }
 
 int avMedia_StartInputFileEx(avMediainputfile* file, AVAppType type) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     file->input->setAppType(type);
@@ -235,6 +326,7 @@ void avMedia_CloseInputFile(avMediainputfile* file) {
     if (!file)
         return;
     try {
+        InputGuard guard(file);
         MediaInputBase* input = file->input;
         file->input = nullptr;
         // Reading stops before the streams close under it.
@@ -243,6 +335,7 @@ void avMedia_CloseInputFile(avMediainputfile* file) {
         for (int i = 0; i < file->streamCount; ++i)
             if (file->streams && file->streams[i] && file->streams[i]->stream)
                 file->streams[i]->stream->close();
+        InputLocks::instance().remove(file);
         freeInputFileRecord(file);
         delete input;
     } catch (...) {
@@ -260,6 +353,7 @@ void avMedia_CloseInputStream(avMediaInputStream* stream) {
 }
 
 int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds, int streamIndex) {
+    InputGuard guard(file);
     if (!file || !file->input)
         return -1;
     try {
@@ -270,6 +364,7 @@ int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds, int stre
 }
 
 int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet) {
+    InputGuard guard(file);
     if (!file || !file->input || !packet)
         return AVERROR(EINVAL);
     try {
@@ -313,6 +408,7 @@ int avMedia_SetDiscardFlag(avMediaInputStream* stream, int keep) {
 
 int avMedia_CheckStreamSpecifier(avMediainputfile* file, avMediaInputStream* stream,
                                  const char* specifier) {
+    InputGuard guard(file);
     if (!file || !file->input || !stream || !stream->stream)
         return -1;
     try {

@@ -13,6 +13,7 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwFileUtils::isFolderPathWritable(QString const&)' \
             'FwApplicationUpdate::checkApplicationUpdate(QString&)' \
             'FwInstallInfo::latestVersion(QString const&)' \
+            'Framework::customizeWidgetStyle(QWidget*)' \
             'FwWidgetBase::postCreateDerivedWidget(bool, bool, QMenuBar*)' \
             'FwWidgetBase::setWindowFlagsEx(int)' 'FwWidgetBase::staticMetaObject' \
             'FwDialogBase::postCreateDerivedDialog(bool, bool, QMenuBar*)' \

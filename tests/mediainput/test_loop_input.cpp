@@ -96,15 +96,15 @@ struct LoopRow {
     int seeks;
 };
 
-TEST(LoopInput, PassesRepeatUntilAPacketOfALaterPassLiesBeyondTheLength) {
+TEST(LoopInput, PassesRepeatUpToTheLength) {
     const LoopRow rows[] = {
         {"", 10, 1, seconds(0, 9), 0},
         {"duration:0", 10, 1, seconds(0, 9), 0},
-        // Offsets 0, 10 s and 20 s; 26 s is past 25 s.
-        {"duration:25000", 10, 1, seconds(0, 25), 2},
-        // A longer inner input plays whole once; its second pass starts past the length.
-        {"duration:25000", 60, 10, seconds(0, 50, 10), 1},
-        {"duration:1000,duration:15000", 10, 1, seconds(0, 15), 1}, // the last item counts
+        // Offsets 0, 10 s and 20 s; a packet at 25 s lies at the length, outside it.
+        {"duration:25000", 10, 1, seconds(0, 24), 2},
+        // A longer inner input plays whole once; a second pass would start past the length.
+        {"duration:25000", 60, 10, seconds(0, 50, 10), 0},
+        {"duration:1000,duration:15000", 10, 1, seconds(0, 14), 1}, // the last item counts
     };
     for (const LoopRow& row : rows) {
         SCOPED_TRACE(row.items);

@@ -44,10 +44,16 @@ struct TwoFakes {
         return streams.back().get();
     }
 
-    // The first input runs 10 s, the second 5 s; each has one stream of the given type.
-    TwoFakes(int firstType, int secondType) {
+    // The first input runs 10 s, the second 5 s; each has one stream of the given type,
+    // then streams of the further types (without packets).
+    TwoFakes(int firstType, int secondType, const std::vector<int>& moreFirst = {},
+             const std::vector<int>& moreSecond = {}) {
         firstVideo = addStream(first, firstType);
         secondVideo = addStream(second, secondType);
+        for (int type : moreFirst)
+            addStream(first, type);
+        for (int type : moreSecond)
+            addStream(second, type);
         first->setDuration(10000000);
         second->setDuration(5000000);
         for (int64_t t = 0; t < 10000000; t += 2500000)
@@ -110,7 +116,8 @@ TEST(MergeInput, TheCallerWaitsWhileTheFirstInputsDecoderStillHoldsOutput) {
     EXPECT_EQ(ret, 0);
     EXPECT_GE(waits, 1);
     EXPECT_EQ(f.merge.currentIndex(), 1);
-    EXPECT_EQ(f.merge.inputAt(0), nullptr);
+    // Kept open: a seek may go back into it.
+    EXPECT_NE(f.merge.inputAt(0), nullptr);
     av_packet_free(&pkt);
 }
 
@@ -124,9 +131,10 @@ TEST(MergeInput, AnAudioOnlyFirstInputImposesNoPixelFormat) {
 }
 
 TEST(MergeInput, AStreamTheCallerDiscardedIsUsedAgainAfterTheSwitch) {
-    TwoFakes f(AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO);
-    auto* extra = f.addStream(f.second, AVMEDIA_TYPE_AUDIO);
+    TwoFakes f(AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO, {AVMEDIA_TYPE_AUDIO}, {AVMEDIA_TYPE_AUDIO});
+    FakeMediaStream* extra = f.streams.back().get();
     f.second->addPacket(1, 0);
+    f.merge.streamAt(1)->setUsed(false);
     auto out = mp::test::drainInput(f.merge);
     EXPECT_TRUE(extra->isUsed());
     EXPECT_EQ(f.merge.streamCount(), 2);
@@ -137,8 +145,20 @@ TEST(MergeInput, AStreamTheCallerDiscardedIsUsedAgainAfterTheSwitch) {
     EXPECT_TRUE(sawAudio);
 }
 
+TEST(MergeInput, ALaterStreamWithoutAPlaceOfItsKindInTheTableIsNotRead) {
+    TwoFakes f(AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO, {}, {AVMEDIA_TYPE_AUDIO});
+    FakeMediaStream* extra = f.streams.back().get();
+    f.second->addPacket(1, 0);
+    auto out = mp::test::drainInput(f.merge);
+    EXPECT_EQ(f.merge.streamCount(), 1);
+    EXPECT_FALSE(extra->isUsed());
+    EXPECT_EQ(out.size(), 6u);
+    for (const Output& o : out)
+        EXPECT_EQ(o.position, 0);
+}
+
 TEST(MergeInput, ANextStreamThatDoesNotOpenIsLoggedAndEndsTheMergeForGood) {
-    TwoFakes f(AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO);
+    TwoFakes f(AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_VIDEO, {AVMEDIA_TYPE_AUDIO});
     f.second->addFakeStream(AVMEDIA_TYPE_AUDIO); // a plain fake never opens
     mp::test::LogCapture log;
     bool ended = false;

@@ -60,8 +60,8 @@ TEST(PadInput, Yuv420DescriptionGivesBlackFramesOneFrameDurationApart) {
                 allBytes(f->data[2], f->linesize[2], 160, 120, 128);
     });
     EXPECT_TRUE(black);
-    // Frames run up to the limit and not past it.
-    EXPECT_EQ(ptsOf(seen, 0), (std::vector<int64_t>{0, 40000, 80000, 120000, 160000, 200000}));
+    // Frames start before the limit; one that would start at it lies outside.
+    EXPECT_EQ(ptsOf(seen, 0), (std::vector<int64_t>{0, 40000, 80000, 120000, 160000}));
     EXPECT_EQ(avMedia_SeekInputFile(file.get(), 0, -1), -1);
 }
 
@@ -125,7 +125,7 @@ TEST(PadInput, AudioDescriptionsGiveHalfSecondFramesOfSilence) {
         EXPECT_TRUE(filled);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0].samples, 22050);
-        EXPECT_EQ(ptsOf(seen, 0), (std::vector<int64_t>{0, 500000, 1000000}));
+        EXPECT_EQ(ptsOf(seen, 0), (std::vector<int64_t>{0, 500000}));
     }
 }
 
@@ -140,9 +140,9 @@ TEST(PadInput, VideoAndAudioAlternateByTimestampUntilTheLimit) {
     for (const FrameSeen& s : seen)
         order.emplace_back(s.stream, s.pts);
     // Ties go to the earlier item.
-    const std::vector<std::pair<int, int64_t>> expected = {
-        {0, 0},       {1, 0},       {0, 500000},  {1, 500000},  {0, 1000000},
-        {1, 1000000}, {0, 1500000}, {1, 1500000}, {0, 2000000}, {1, 2000000}};
+    const std::vector<std::pair<int, int64_t>> expected = {{0, 0},       {1, 0},       {0, 500000},
+                                                           {1, 500000},  {0, 1000000}, {1, 1000000},
+                                                           {0, 1500000}, {1, 1500000}};
     EXPECT_EQ(order, expected);
 }
 
@@ -176,7 +176,7 @@ TEST(PadInput, WrongOrUnusableDescriptionsAreLoggedAndAddNoStream) {
     }
 }
 
-TEST(PadInput, WithoutUsedStreamsEveryReadFailsWithItsLogLine) {
+TEST(PadInput, WithoutUsedStreamsEveryReadEndsWithItsLogLine) {
     mp::test::LogCapture log;
     mp::test::FilePtr file(
         avMedia_ParseInputFile(("pad=" + pv(AV_PIX_FMT_YUV420P)).c_str(), nullptr));
@@ -184,7 +184,7 @@ TEST(PadInput, WithoutUsedStreamsEveryReadFailsWithItsLogLine) {
     avMedia_SetDiscardFlag(file->streams[0], 0);
     ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
     avMediaInputPacket pkt{};
-    EXPECT_EQ(avMedia_GetInputPkt(file.get(), &pkt), -1);
+    EXPECT_EQ(avMedia_GetInputPkt(file.get(), &pkt), AVERROR_EOF);
     EXPECT_TRUE(log.contains("INPUT:pad", "Why can not find a slowest one in getPacket"));
 }
 

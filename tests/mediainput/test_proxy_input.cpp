@@ -194,7 +194,8 @@ struct ParallelRow {
 
 TEST(InputProxy, ParallelModeCombinesDurationsAndSeekability) {
     const ParallelRow rows[] = {
-        {{10, 0, 20}, {true, true, true}, 20, true, 30},
+        // An unknown length (0) bounds nothing.
+        {{10, 0, 20}, {true, true, true}, 10, true, 30},
         {{10, 20, 5}, {true, false, true}, 5, false, 35},
         {{0, 0}, {false, false}, 0, false, 0},
         {{}, {}, 0, true, 0},

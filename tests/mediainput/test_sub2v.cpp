@@ -219,7 +219,7 @@ TEST_F(Sub2VOnFile, ALetterboxedVideoGetsItsSubtitlesAboveTheBottomBar) {
     EXPECT_EQ(burnt.video[0]->height, 360);
 }
 
-TEST_F(Sub2VOnFile, AVideoClaimedTwiceKeepsTheLowerSubtitleAndMissingPositionsAreSkipped) {
+TEST_F(Sub2VOnFile, AnAudioNamedAsSubtitlesIsRefusedAndMissingPositionsAreSkipped) {
     mp::test::LogCapture log;
     const std::string clip = mp::test::mediaPath("two_audio_srt.mkv");
     std::unique_ptr<MediaInputBase> parsed(
@@ -227,11 +227,12 @@ TEST_F(Sub2VOnFile, AVideoClaimedTwiceKeepsTheLowerSubtitleAndMissingPositionsAr
     auto* sub = dynamic_cast<Sub2VInput*>(parsed.get());
     ASSERT_NE(sub, nullptr);
     ASSERT_NE(sub->editChain(0), nullptr);
-    EXPECT_EQ(sub->editChain(0)->label(), "sub2v for vid 0, sid 1");
+    EXPECT_EQ(sub->editChain(0)->label(), "sub2v for vid 0, sid 3");
     EXPECT_NE(sub->subtitleStream(3), nullptr);
+    EXPECT_EQ(sub->subtitleStream(1), nullptr);
     EXPECT_EQ(sub->subtitleStream(12), nullptr);
     EXPECT_EQ(sub->editChain(9), nullptr);
-    EXPECT_TRUE(log.contains("INPUT:SUB2VINPUT", "vid 0 has been rendered with subpicture"));
+    EXPECT_TRUE(log.contains("INPUT:SUB2VINPUT", "stream 1 is not a subtitle stream"));
 }
 
 } // namespace
