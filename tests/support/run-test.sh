@@ -23,7 +23,27 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 if [ $xvfb -eq 1 ]; then
     unset QT_QPA_PLATFORM
     export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    # The server picks a free display itself and tells us which: xvfb-run -a can hand
+    # two processes that start together the same one.
+    Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfbPid=$!
+    tries=0
+    while [ ! -s "$tmp/display" ] && [ $tries -lt 200 ] && kill -0 $xvfbPid 2>/dev/null; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    if [ ! -s "$tmp/display" ]; then
+        echo "run-test: the virtual X server did not start" >&2
+        cat "$tmp/xvfb.log" >&2
+        kill $xvfbPid 2>/dev/null
+        exit 1
+    fi
+    export DISPLAY=":$(cat "$tmp/display")"
+    "$@"
+    status=$?
+    kill $xvfbPid 2>/dev/null
+    wait $xvfbPid 2>/dev/null
+    exit $status
 else
     export QT_QPA_PLATFORM=offscreen
     "$@"
