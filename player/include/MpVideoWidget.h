@@ -59,6 +59,7 @@ private:
     bool contextReady() const;
     void chooseCanvas();
     void dropCanvas();
+    void replaceCanvas(TPrivate* canvas);
     void loadPending();
 
     TPrivate* canvas_ = nullptr;

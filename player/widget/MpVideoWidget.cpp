@@ -60,18 +60,28 @@ bool MpVideoWidget::contextReady() const {
     return context() && context()->isValid();
 }
 
+void MpVideoWidget::replaceCanvas(TPrivate* canvas) {
+    TPrivate* old = nullptr;
+    {
+        // Other threads read the image size through the canvas under the frame lock.
+        QMutexLocker lock(&frameLock_);
+        old = canvas_;
+        canvas_ = canvas;
+    }
+    delete old;
+}
+
 void MpVideoWidget::dropCanvas() {
     if (!canvas_)
         return;
     // Textures belong to the context: delete them with it current.
     if (contextReady()) {
         makeCurrent();
-        delete canvas_;
+        replaceCanvas(nullptr);
         doneCurrent();
     } else {
-        delete canvas_;
+        replaceCanvas(nullptr);
     }
-    canvas_ = nullptr;
 }
 
 void MpVideoWidget::chooseCanvas() {
@@ -79,12 +89,11 @@ void MpVideoWidget::chooseCanvas() {
     ycbcr422_ = ctx->hasExtension(QByteArrayLiteral("GL_APPLE_ycbcr_422"));
     const bool rectangle = ctx->hasExtension(QByteArrayLiteral("GL_EXT_texture_rectangle")) ||
                            ctx->hasExtension(QByteArrayLiteral("GL_ARB_texture_rectangle"));
-    delete canvas_;
-    canvas_ = nullptr;
+    replaceCanvas(nullptr);
     if (rectangle && !canvasChoice().forceLegacy)
-        canvas_ = new TModernCanvas;
+        replaceCanvas(new TModernCanvas);
     else
-        canvas_ = new TLegacyCanvas;
+        replaceCanvas(new TLegacyCanvas);
 }
 
 void MpVideoWidget::initializePrivateBackend() {
@@ -105,8 +114,7 @@ void MpVideoWidget::initializeGL() {
         if (!canvas_)
             return;
         makeCurrent();
-        delete canvas_;
-        canvas_ = nullptr;
+        replaceCanvas(nullptr);
         doneCurrent();
     });
     glDisable(GL_LIGHTING);
@@ -224,18 +232,21 @@ void MpVideoWidget::refresh() {
 }
 
 int MpVideoWidget::imageWidth() const {
+    QMutexLocker lock(&frameLock_);
     int w = 0;
     int h = 0;
     return canvas_ && canvas_->displaySize(&w, &h) ? w : 0;
 }
 
 int MpVideoWidget::imageHeight() const {
+    QMutexLocker lock(&frameLock_);
     int w = 0;
     int h = 0;
     return canvas_ && canvas_->displaySize(&w, &h) ? h : 0;
 }
 
 double MpVideoWidget::imageAspectRatio(double& width, double& height) const {
+    QMutexLocker lock(&frameLock_);
     int w = 0;
     int h = 0;
     if (!canvas_ || !canvas_->displaySize(&w, &h) || h == 0) {
