@@ -54,6 +54,9 @@ gen audio.wav \
 gen rgba.png \
     -f lavfi -i "color=c=0xFF000080:size=64x48,format=rgba" -frames:v 1 -f image2 -c:v png
 
+gen opaque.png \
+    -f lavfi -i "color=c=white:size=32x16,format=rgb24" -frames:v 1 -f image2 -c:v png
+
 gen bench_1080p.mp4 \
     -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
