@@ -1,6 +1,5 @@
 #include "video/MpVideoRender.h"
 
-#include "video/ParseLockSeam.h"
 #include "video/SubtitleBlend.h"
 #include "video/TFrameConverter.h"
 #include "video/TPixelFormat.h"

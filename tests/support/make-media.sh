@@ -62,3 +62,9 @@ gen bench_1080p.mp4 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
+
+# A file with an attachment stream (the subtitle text) whose name tag tries to climb out.
+gen attach.mkv \
+    -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
+    -attach subs.srt -metadata:s:t mimetype=text/plain -metadata:s:t filename=../evil.srt \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
