@@ -59,7 +59,7 @@ std::unique_ptr<IVideoOutput> createVideoRender(IRenderHost& host, QObject* pare
 
 MpVideoRender::MpVideoRender(IRenderHost& host, QObject* parent)
     : QObject(parent), host_(host), converter_(std::make_unique<TFrameConverter>()) {
-    clock_ = [] { return secondsOf(av_gettime_relative()); };
+    clock_ = [this] { return secondsOf(host_.nowMicros()); };
     frameTimer_.store(now());
 }
 
