@@ -637,19 +637,16 @@ bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
     if (!converter_->pull(&raw))
         return false;
     FramePtr out(raw);
+    const AVPixFmtDescriptor* od = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(out->format));
     for (int i = 0; i < planeCount_ && i < AV_NUM_DATA_POINTERS && out->data[i]; ++i) {
         uint8_t* dst = entry.widgetFrame->planeData(i);
         if (!dst || out->linesize[i] <= 0)
             continue;
         const int bytes = std::min(entry.widgetFrame->lineBytes(i), out->linesize[i]);
-        int rows = entry.widgetFrame->rows(i);
-        const int vf =
-            std::max<int>(1, pixelFormatDescriptor(widgetFormat_.load())->verticalFactor);
+        const bool chroma = i == 1 || i == 2;
         const int outRows =
-            i == 0 || (pixelFormatDescriptor(widgetFormat_.load())->flags & TPIX_FLAG_PACKED)
-                ? out->height
-                : (out->height + vf - 1) / vf;
-        rows = std::min(rows, outRows);
+            chroma && od ? AV_CEIL_RSHIFT(out->height, od->log2_chroma_h) : out->height;
+        const int rows = std::min(entry.widgetFrame->rows(i), outRows);
         for (int r = 0; r < rows; ++r)
             std::memcpy(dst + static_cast<ptrdiff_t>(r) * entry.widgetFrame->lineBytes(i),
                         out->data[i] + static_cast<ptrdiff_t>(r) * out->linesize[i], bytes);

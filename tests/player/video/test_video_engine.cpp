@@ -96,7 +96,17 @@ const uint8_t* pixel(const Picture& p, int x, int y) {
     return p.bytes.data() + static_cast<size_t>(y) * p.lineSize + x * 3;
 }
 
-TEST_F(VideoEngineTest, AnOpaqueWatermarkChangesExactlyItsArea) {
+struct MarkRow {
+    const char* name;
+    int width, height;           // asked for (0: the picture's own)
+    int shownWidth, shownHeight; // what lands on the picture
+    const char* crop;
+};
+
+class WatermarkTest : public VideoEngineTest, public ::testing::WithParamInterface<MarkRow> {};
+
+TEST_P(WatermarkTest, AnOpaqueWatermarkChangesExactlyItsArea) {
+    const MarkRow& r = GetParam();
     InputFile clip(mediaPath("h264_aac.mp4"));
     ASSERT_TRUE(startVideo(clip));
 
@@ -106,8 +116,11 @@ TEST_F(VideoEngineTest, AnOpaqueWatermarkChangesExactlyItsArea) {
     std::strncpy(conf.waterMark.path, mark.c_str(), sizeof(conf.waterMark.path) - 1);
     conf.waterMark.x = 40;
     conf.waterMark.y = 20;
+    conf.waterMark.width = r.width;
+    conf.waterMark.height = r.height;
     ASSERT_TRUE(render->rebuildEditor(conf));
-    EXPECT_EQ(render->lastWatermarkDescription(), "normal=raw:ffmpeg,fn:file:" + mark);
+    EXPECT_EQ(render->lastWatermarkDescription(),
+              std::string("normal=raw:ffmpeg") + r.crop + ",fn:file:" + mark);
     EXPECT_EQ(render->lastFilterText(), "[i0] [i1] overlay=40:20 , format=yuv420p ");
 
     avMediaInputPacket pkt;
@@ -123,22 +136,28 @@ TEST_F(VideoEngineTest, AnOpaqueWatermarkChangesExactlyItsArea) {
     const Picture& edited = shots[1];
     ASSERT_EQ(edited.width, decoded.width);
     ASSERT_EQ(edited.height, decoded.height);
+    const int x1 = 40 + r.shownWidth, y1 = 20 + r.shownHeight;
     int inside = 0, outsideChanged = 0;
     for (int y = 0; y < decoded.height; ++y)
         for (int x = 0; x < decoded.width; ++x) {
-            const bool in = x >= 40 && x < 72 && y >= 20 && y < 36;
-            const bool near = x >= 38 && x < 74 && y >= 18 && y < 38;
+            const bool in = x >= 40 && x < x1 && y >= 20 && y < y1;
+            const bool near = x >= 38 && x < x1 + 2 && y >= 18 && y < y1 + 2;
             const uint8_t* e = pixel(edited, x, y);
-            if (in) {
+            if (in)
                 inside += e[0] > 240 && e[1] > 240 && e[2] > 240;
-            } else if (!near) {
+            else if (!near)
                 outsideChanged += std::memcmp(e, pixel(decoded, x, y), 3) != 0;
-            }
         }
-    EXPECT_EQ(inside, 32 * 16);
+    EXPECT_EQ(inside, r.shownWidth * r.shownHeight);
     EXPECT_EQ(outsideChanged, 0);
     EXPECT_TRUE(render->hasCurrentEditor());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WatermarkTest,
+                         ::testing::Values(MarkRow{"its_own_size", 0, 0, 32, 16, ""},
+                                           MarkRow{"a_size_of_its_own", 16, 8, 16, 8,
+                                                   ",crop:0:0:0:0:16:8:16:8:0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VideoEngineTest, AWatermarkThatDoesNotOpenGivesAnEditorOfThePictureAlone) {
     InputFile clip(mediaPath("h264_aac.mp4"));
