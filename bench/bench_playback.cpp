@@ -4,6 +4,7 @@
 // pace, decoding with the same single thread and converting to the same size and format.
 // It prints how the preview played (wall time, pictures, audio/video offset) and, last,
 // the CPU time of each side.
+#include "../tests/player/video/PreviewKit.h"
 #include "control/IVideoSink.h"
 #include "control/MpPlayController.h"
 #include "control/MpPlayCtrlThread.h"
@@ -113,22 +114,11 @@ Playback playProject(const char* clip) {
     avMediainputfile* input = avMedia_ParseInputFileSimple(clip);
     if (!input)
         return result;
-    AVPreviewContext ctx;
-    std::memset(&ctx, 0, sizeof(ctx));
-    ctx.flags = kPreviewPlayVideo | kPreviewPlayAudio;
-    ctx.videoIndex = ctx.audioIndex = ctx.subtitleIndex = kPreviewFirstStream;
-    ctx.renderViewWidth = 1280;
-    ctx.renderViewHeight = 720;
-    ctx.effectA.volume = 256;
+    AVPreviewContext ctx = mp::test::soundAndPictureContext(1280, 720);
 
     CountingSink sink;
     MpVideoRender* render = nullptr;
-    MpPlayController::Options options;
-    options.video = [&render](IRenderHost& host, QObject* parent) {
-        auto r = std::make_unique<MpVideoRender>(host, parent);
-        render = r.get();
-        return std::unique_ptr<IVideoOutput>(std::move(r));
-    };
+    MpPlayController::Options options = mp::test::keepingVideoRender(&render);
     MpPlayController* controller = MpPlayCtrlThread::startPreview(input, &ctx, options);
     if (!controller || !render) {
         avMedia_CloseInputFile(input);

@@ -357,6 +357,10 @@ void MpVideoRender::refreshTick() {
         if (mpvideo::timeIsSet(lastTime))
             lastPictureDuration_.store(
                 mpvideo::nextPictureDuration(entry.time - lastTime, lastPictureDuration_.load()));
+        else
+            // The first picture after a start or a seek sets the pace: however long its
+            // decoding took, it is not late.
+            frameTimer_.store(now());
         const double delay = host_.compute_target_delay(lastPictureDuration_.load());
         const double wall = now();
         double timer = frameTimer_.load();
@@ -386,6 +390,10 @@ void MpVideoRender::refreshTick() {
         }
         expireSubtitles();
         displayPicture(entry);
+        // The first display also sets up the scalers and the converter; the pictures
+        // after it count from its end.
+        if (!mpvideo::timeIsSet(lastTime))
+            frameTimer_.store(now());
         if (host_.procForNextDisplay())
             takeOutFirst();
         return;
