@@ -75,6 +75,8 @@ gen video_srt.mkv \
     -map 0:v -map 1:a -map 2:s \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
     -c:a aac -b:a 96k -ac 2 -c:s srt -f matroska
+gen opaque.png \
+    -f lavfi -i "color=c=white:size=32x16,format=rgb24" -frames:v 1 -f image2 -c:v png
 
 gen bench_1080p.mp4 \
     -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
@@ -82,6 +84,11 @@ gen bench_1080p.mp4 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
 
+# A file with an attachment stream (the subtitle text) whose name tag tries to climb out.
+gen attach.mkv \
+    -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
+    -attach subs.srt -metadata:s:t mimetype=text/plain -metadata:s:t filename=../evil.srt \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
 # File information and thumbnails: chapters and several streams, programs, cover art,
 # clips whose first ten frames have one colour and the rest another (an H.264 clip with
 # only its first picture intra, a huffyuv clip whose frames carry no picture type), and

@@ -1,0 +1,381 @@
+#include "widget/MpVideoCanvas.h"
+
+#include "video/TPixelFormat.h"
+#include "video/TPlanarBuffer.h"
+#include "widget/TTextureFormat.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> gForceLegacy{false};
+std::atomic<int> gMaxTileOverride{0};
+
+void readChoiceOnce() {
+    static const bool done = [] {
+        const QByteArray value = qgetenv("MP_VIDEO_CANVAS");
+        if (value.startsWith("legacy")) {
+            gForceLegacy = true;
+            if (value.startsWith("legacy:"))
+                gMaxTileOverride = std::max(0, value.mid(7).toInt());
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// What of the first plane can go into a texture: the upload is clamped to the rows and
+// line bytes the buffer really has, whatever size the picture is labelled with.
+struct Upload {
+    TTextureFormat texture;
+    const uint8_t* data = nullptr;
+    int rowLength = 0; // texels per buffer row
+    int width = 0;
+    int height = 0;
+    bool ok = false;
+};
+
+Upload prepareUpload(const MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
+                     int width, int height) {
+    Upload u;
+    const bool ycbcr422 = widget && widget->isExtensionSupportedYUYV422();
+    const TPixelFormatDescriptor* d = pixelFormatDescriptor(format);
+    if (!buffer || !d || width <= 0 || height <= 0)
+        return u;
+    u.texture = glTextureFormat(format, ycbcr422);
+    const int bytesPerPixel = d->step[0] / 8;
+    if (u.texture.components == 0 || bytesPerPixel <= 0 || d->step[0] % 8 != 0)
+        return u;
+    u.data = buffer->planeData(0);
+    u.rowLength = buffer->lineBytes(0) / bytesPerPixel;
+    u.width = std::min(width, u.rowLength);
+    u.height = std::min(height, buffer->rows(0));
+    u.ok = u.data && u.width > 0 && u.height > 0;
+    return u;
+}
+
+// Unpack state of one upload, restored on leaving.
+class UnpackScope {
+public:
+    UnpackScope(const Upload& u) {
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, u.texture.swapBytes ? GL_TRUE : GL_FALSE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, u.rowLength);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~UnpackScope() { glPopClientAttrib(); }
+    UnpackScope(const UnpackScope&) = delete;
+    UnpackScope& operator=(const UnpackScope&) = delete;
+};
+
+void drawQuad(double x0, double y0, double x1, double y1, double s0, double t0, double s1,
+              double t1) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2d(s0, t0);
+    glVertex2d(x0, y0);
+    glTexCoord2d(s1, t0);
+    glVertex2d(x1, y0);
+    glTexCoord2d(s1, t1);
+    glVertex2d(x1, y1);
+    glTexCoord2d(s0, t1);
+    glVertex2d(x0, y1);
+    glEnd();
+}
+
+void setTextureParameters(GLenum target) {
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+} // namespace
+
+TCanvasChoice canvasChoice() {
+    readChoiceOnce();
+    TCanvasChoice c;
+    c.forceLegacy = gForceLegacy;
+    c.maxTile = gMaxTileOverride;
+    return c;
+}
+
+void setCanvasChoice(const TCanvasChoice& choice) {
+    readChoiceOnce();
+    gForceLegacy = choice.forceLegacy;
+    gMaxTileOverride = choice.maxTile;
+}
+
+bool reportGlError() {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return false;
+    const GLubyte* text = gluErrorString(error);
+    std::fprintf(stderr, "GL_ERROR: %s\n", text ? reinterpret_cast<const char*>(text) : "");
+    return true;
+}
+
+// ---- TPrivate
+
+MpVideoWidget::TPrivate::~TPrivate() = default;
+
+bool MpVideoWidget::TPrivate::displaySize(int* width, int* height) const {
+    QMutexLocker lock(&lock_);
+    if (!hasImage_)
+        return false;
+    return ::displaySize(width_, height_, aspectNum_, aspectDen_, width, height);
+}
+
+int MpVideoWidget::TPrivate::format() const {
+    QMutexLocker lock(&lock_);
+    return format_;
+}
+
+int MpVideoWidget::TPrivate::imageWidthRaw() const {
+    QMutexLocker lock(&lock_);
+    return width_;
+}
+
+int MpVideoWidget::TPrivate::imageHeightRaw() const {
+    QMutexLocker lock(&lock_);
+    return height_;
+}
+
+void MpVideoWidget::TPrivate::describe(const TPlanarBuffer* buffer, int format, int width,
+                                       int height, int aspectNum, int aspectDen) {
+    hasImage_ = buffer != nullptr && width > 0 && height > 0;
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    aspectNum_ = aspectNum;
+    aspectDen_ = aspectDen;
+}
+
+void MpVideoWidget::TPrivate::forget() {
+    hasImage_ = false;
+    width_ = height_ = 0;
+    aspectNum_ = aspectDen_ = 1;
+}
+
+// ---- TModernCanvas
+
+TModernCanvas::~TModernCanvas() {
+    dropTexture();
+}
+
+void TModernCanvas::dropTexture() {
+    if (texture_)
+        glDeleteTextures(1, &texture_);
+    texture_ = 0;
+    textureWidth_ = textureHeight_ = 0;
+    textureFormat_ = -1;
+}
+
+bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
+                              int width, int height, int aspectNum, int aspectDen) {
+    QMutexLocker lock(&lock_);
+    describe(buffer, format, width, height, aspectNum, aspectDen);
+    const Upload u = prepareUpload(widget, buffer, format, width, height);
+    if (!u.ok) {
+        dropTexture();
+        return true;
+    }
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    // A texture of the same size and format is refilled rather than made again: a steady
+    // stream of pictures then allocates nothing in the driver.
+    if (!texture_ || textureWidth_ != u.width || textureHeight_ != u.height ||
+        textureFormat_ != format) {
+        dropTexture();
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
+        setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
+        reportGlError();
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, u.texture.internalFormat, u.width, u.height, 0,
+                     u.texture.format, u.texture.type, nullptr);
+        textureWidth_ = u.width;
+        textureHeight_ = u.height;
+        textureFormat_ = format;
+    } else {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
+    }
+    {
+        UnpackScope unpack(u);
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, u.width, u.height, u.texture.format,
+                        u.texture.type, u.data);
+    }
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    reportGlError();
+    return true;
+}
+
+void TModernCanvas::draw() {
+    QMutexLocker lock(&lock_);
+    int dw = 0;
+    int dh = 0;
+    if (!texture_ || !hasImage_ ||
+        !::displaySize(width_, height_, aspectNum_, aspectDen_, &dw, &dh))
+        return;
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
+    drawQuad(0, 0, dw, dh, 0, 0, width_, height_);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+}
+
+void TModernCanvas::clear(MpVideoWidget*) {
+    QMutexLocker lock(&lock_);
+    dropTexture();
+    forget();
+}
+
+// ---- TLegacyCanvas
+
+int TLegacyCanvas::maxTileSize() {
+    static int probed = 0;
+    if (!probed) {
+        int size = 64;
+        for (int i = 0; i < 8; ++i) {
+            const int next = size * 2;
+            glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, next, next, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            GLint width = 0;
+            glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            if (glGetError() != GL_NO_ERROR || width != next)
+                break;
+            size = next;
+        }
+        probed = size;
+    }
+    const int cap = canvasChoice().maxTile;
+    return cap > 0 ? std::min(cap, probed) : probed;
+}
+
+TLegacyCanvas::~TLegacyCanvas() {
+    dropTextures();
+}
+
+std::vector<TLegacyCanvas::Tile> TLegacyCanvas::tiles() const {
+    QMutexLocker lock(&lock_);
+    return tiles_;
+}
+
+void TLegacyCanvas::dropTextures() {
+    if (!textures_.empty())
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    textures_.clear();
+    tiles_.clear();
+    coveredWidth_ = coveredHeight_ = 0;
+    coveredFormat_ = -1;
+}
+
+bool TLegacyCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
+                              int width, int height, int aspectNum, int aspectDen) {
+    QMutexLocker lock(&lock_);
+    describe(buffer, format, width, height, aspectNum, aspectDen);
+    const Upload u = prepareUpload(widget, buffer, format, width, height);
+    if (!u.ok) {
+        dropTextures();
+        return true;
+    }
+    if (tiles_.empty() || coveredWidth_ != width || coveredHeight_ != height ||
+        coveredFormat_ != format) {
+        dropTextures();
+        const int maxSize = maxTileSize();
+        const std::vector<TTileSpan> xs = layoutTiles(width, maxSize);
+        const std::vector<TTileSpan> ys = layoutTiles(height, maxSize);
+        for (const TTileSpan& y : ys)
+            for (const TTileSpan& x : xs)
+                tiles_.push_back(Tile{x, y});
+        textures_.resize(tiles_.size());
+        glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            glBindTexture(GL_TEXTURE_2D, textures_[i]);
+            setTextureParameters(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, u.texture.internalFormat, tiles_[i].x.textureSize,
+                         tiles_[i].y.textureSize, 0, u.texture.format, u.texture.type, nullptr);
+            if (!glIsTexture(textures_[i]) || reportGlError()) {
+                dropTextures();
+                forget();
+                return false;
+            }
+        }
+        coveredWidth_ = width;
+        coveredHeight_ = height;
+        coveredFormat_ = format;
+    }
+
+    UnpackScope unpack(u);
+    const auto sub = [&u](int skipX, int skipY, int x, int y, int w, int h) {
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipX);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, skipY);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, u.texture.format, u.texture.type, u.data);
+    };
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (!glIsTexture(textures_[i]))
+            continue;
+        const TTileSpan& sx = tiles_[i].x;
+        const TTileSpan& sy = tiles_[i].y;
+        const int w = std::min(sx.used, u.width - sx.sourceStart);
+        const int h = std::min(sy.used, u.height - sy.sourceStart);
+        if (w <= 0 || h <= 0)
+            continue;
+        glBindTexture(GL_TEXTURE_2D, textures_[i]);
+        sub(sx.sourceStart, sy.sourceStart, 0, 0, w, h);
+        // Repeat the last column and row into the unused texels, so that filtering at the
+        // tile's edge reads picture instead of garbage.
+        const bool padX = w < sx.textureSize;
+        const bool padY = h < sy.textureSize;
+        if (padX)
+            sub(sx.sourceStart + w - 1, sy.sourceStart, w, 0, 1, h);
+        if (padY)
+            sub(sx.sourceStart, sy.sourceStart + h - 1, 0, h, w, 1);
+        if (padX && padY)
+            sub(sx.sourceStart + w - 1, sy.sourceStart + h - 1, w, h, 1, 1);
+    }
+    reportGlError();
+    return true;
+}
+
+void TLegacyCanvas::draw() {
+    QMutexLocker lock(&lock_);
+    int dw = 0;
+    int dh = 0;
+    if (textures_.empty() || !hasImage_ ||
+        !::displaySize(width_, height_, aspectNum_, aspectDen_, &dw, &dh))
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScaled(static_cast<double>(dw) / width_, static_cast<double>(dh) / height_, 1);
+    glEnable(GL_TEXTURE_2D);
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (!glIsTexture(textures_[i]))
+            continue;
+        const TTileSpan& sx = tiles_[i].x;
+        const TTileSpan& sy = tiles_[i].y;
+        glBindTexture(GL_TEXTURE_2D, textures_[i]);
+        drawQuad(sx.destStart, sy.destStart, sx.destEnd, sy.destEnd, sx.texStart, sy.texStart,
+                 sx.texEnd, sy.texEnd);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+}
+
+void TLegacyCanvas::clear(MpVideoWidget*) {
+    QMutexLocker lock(&lock_);
+    forget();
+    dropTextures();
+}

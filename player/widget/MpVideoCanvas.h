@@ -1,0 +1,98 @@
+#pragma once
+
+// The drawing back-ends of MpVideoWidget: a modern canvas with one rectangle texture and a
+// legacy canvas of power-of-two tiles. Every call comes on the GUI thread with the widget's
+// GL context current; image sizes may be read from any thread.
+
+#include "MpVideoWidget.h"
+#include "widget/TCanvasGeometry.h"
+
+#include <QMutex>
+#include <vector>
+
+// Internal to the library, though nested in an exported class.
+class __attribute__((visibility("hidden"))) MpVideoWidget::TPrivate {
+public:
+    virtual ~TPrivate();
+    virtual void clear(MpVideoWidget* widget) = 0;
+    virtual bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
+                           int width, int height, int aspectNum, int aspectDen) = 0;
+    virtual void draw() = 0;
+
+    // False without a picture of non-zero size.
+    bool displaySize(int* width, int* height) const;
+    int format() const;
+    int imageWidthRaw() const;
+    int imageHeightRaw() const;
+
+protected:
+    // Stores the description under lock_; held by the caller.
+    void describe(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
+                  int aspectDen);
+    void forget();
+
+    mutable QMutex lock_;
+    // Only whether a picture was loaded: the buffer itself belongs to the widget.
+    bool hasImage_ = false;
+    int format_ = -1;
+    int width_ = 0;
+    int height_ = 0;
+    int aspectNum_ = 1;
+    int aspectDen_ = 1;
+};
+
+class TModernCanvas : public MpVideoWidget::TPrivate {
+public:
+    ~TModernCanvas() override;
+    void clear(MpVideoWidget* widget) override;
+    bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format, int width,
+                   int height, int aspectNum, int aspectDen) override;
+    void draw() override;
+
+private:
+    void dropTexture();
+
+    unsigned texture_ = 0;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int textureFormat_ = -1;
+};
+
+class TLegacyCanvas : public MpVideoWidget::TPrivate {
+public:
+    struct Tile {
+        TTileSpan x;
+        TTileSpan y;
+    };
+
+    ~TLegacyCanvas() override;
+    void clear(MpVideoWidget* widget) override;
+    bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format, int width,
+                   int height, int aspectNum, int aspectDen) override;
+    void draw() override;
+
+    // The largest tile texture, probed once per process (64 to 16384).
+    static int maxTileSize();
+    std::vector<Tile> tiles() const;
+
+private:
+    void dropTextures();
+
+    int coveredWidth_ = 0;
+    int coveredHeight_ = 0;
+    int coveredFormat_ = -1;
+    std::vector<Tile> tiles_;
+    std::vector<unsigned> textures_;
+};
+
+// Test and support switches, read once from MP_VIDEO_CANVAS ("legacy" or "legacy:<max tile
+// size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing).
+struct TCanvasChoice {
+    bool forceLegacy = false;
+    int maxTile = 0; // 0: as probed
+};
+TCanvasChoice canvasChoice();
+void setCanvasChoice(const TCanvasChoice& choice);
+
+// Writes "GL_ERROR: " and GLU's text for a pending GL error; true when there was one.
+bool reportGlError();
