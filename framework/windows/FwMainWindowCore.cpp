@@ -183,10 +183,6 @@ bool FwMainWindowCore::appendStandardMenus(QMenuBar* bar) {
     return true;
 }
 
-QAction* FwMainWindowCore::helpAction(const char* name) const {
-    return m_menuHelp ? m_menuHelp->findChild<QAction*>(QLatin1String(name)) : nullptr;
-}
-
 bool FwMainWindowCore::addHelpMenuAction(QAction* before, QAction* action) {
     if (!action || !m_menuHelp)
         return false;

@@ -119,7 +119,6 @@ public:
     bool updateRetryPending() const;
 
     QAction* exitAction() const { return m_actExit; }
-    QAction* helpAction(const char* name) const;
 
 private:
     QString text(const char* source) const;
