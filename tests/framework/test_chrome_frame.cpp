@@ -302,6 +302,10 @@ TEST_F(ChromeDrag, HoverSetsTheCursorOfTheEdgeAndTheTimerRunsWhileInside) {
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(window.get(), &enter);
     EXPECT_TRUE(frame->isHoverTimerActive());
+    // A tick looks where the cursor is.
+    QCursor::setPos(window->mapToGlobal(QPoint(150, 199)));
+    frame->detectAndSetMouseDragmode();
+    EXPECT_EQ(window->cursor().shape(), Qt::SizeVerCursor);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window.get(), &leave);
     EXPECT_FALSE(frame->isHoverTimerActive());

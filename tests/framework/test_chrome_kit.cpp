@@ -17,7 +17,8 @@ namespace {
 
 class WindowKit : public ::testing::Test {
 protected:
-    void SetUp() override { mp::test::qtApp(); }
+    WindowKit() { mp::test::qtApp(); }
+    mp::test::TimeLimit limit{30000};
 };
 
 TEST_F(WindowKit, RecorderTakesTheAddressesInsteadOfTheSystem) {
