@@ -131,6 +131,7 @@ private:
 
     QWidget* m_window;
     const char* m_context;
+    QPointer<QMenuBar> m_menuBar;
     QMenu* m_menuFile = nullptr;
     QAction* m_actExit = nullptr;
     QMenu* m_menuTools = nullptr;
