@@ -182,7 +182,12 @@ void FwAffiliateInfo::onReplyFinished() {
         return;
     }
     int value = m_nGate;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (fw::answerTooLarge(reply)) {
+        // An answer, but no gate value: like any other malformed one.
+        FwSettings::instance()->setValueUnderGuid(QStringLiteral("request_affiliate_control_date"),
+                                                  QDateTime::currentSecsSinceEpoch());
+        writeAffiliateLog(QStringLiteral("answer larger than %1 bytes").arg(fw::kMaxAnswerBytes));
+    } else if (reply->error() != QNetworkReply::NoError) {
         writeAffiliateLog(QStringLiteral("NetworkRequest error::%1").arg(int(reply->error())));
     } else {
         const QByteArray answer = reply->readAll();

@@ -78,7 +78,9 @@ void FwApplicationUpdate::onReplyFinished() {
     }
     bool bNewVersion = false;
     QString reason;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (fw::answerTooLarge(reply)) {
+        reason = tr("Server response error.");
+    } else if (reply->error() != QNetworkReply::NoError) {
         reason = tr("Connect internet error, please check your device and internet connection.") +
                  QLatin1Char('\n') + tr("Error code: %1.").arg(int(reply->error()));
     } else {

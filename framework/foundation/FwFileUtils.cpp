@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fw {
 
 namespace {
@@ -164,17 +167,29 @@ QString FwFileUtils::getExistingDirectory(QWidget* parent, const QString& captio
 }
 
 bool FwFileUtils::isFolderPathWritable(const QString& folder) {
-    QString probe = folder + QStringLiteral("/1.temp");
-    for (int n = 0; QFile::exists(probe); ++n)
-        probe = folder + QStringLiteral("/1(%1).temp").arg(n);
-    QFile file(probe);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    const bool written = file.write("1234567890", 10) == 10;
+    // The probe is created only where nothing is, not even a link, so that a name planted
+    // in a folder others can write to never makes us write or remove anything else.
+    QFile file;
+    for (int n = -1;; ++n) {
+        file.setFileName(n < 0 ? folder + QStringLiteral("/1.temp")
+                               : folder + QStringLiteral("/1(%1).temp").arg(n));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text))
+            break;
+        const QFileInfo taken(file.fileName());
+        if (!taken.exists() && !taken.isSymLink())
+            return false;
+    }
+    struct stat created = {};
+    const bool known = ::fstat(file.handle(), &created) == 0;
+    const bool written = file.write("1234567890", 10) == 10 && file.flush();
     file.close();
-    if (!written || file.error() != QFileDevice::NoError)
-        return false;
-    return QFile::remove(probe);
+    // Removed only while the name still is the file made here.
+    struct stat now = {};
+    const QByteArray path = QFile::encodeName(file.fileName());
+    const bool ours = known && ::lstat(path.constData(), &now) == 0 &&
+                      now.st_dev == created.st_dev && now.st_ino == created.st_ino;
+    const bool removed = ours && ::unlink(path.constData()) == 0;
+    return written && file.error() == QFileDevice::NoError && removed;
 }
 
 bool FwFileUtils::isDVDDiscInDriver(const QString& root) {

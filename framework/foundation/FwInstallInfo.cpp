@@ -10,9 +10,7 @@
 
 std::unique_ptr<QSettings> FwInstallInfo::setting() {
     // The company name becomes a folder name, so it is reduced to one path component.
-    const QString company =
-        QFileInfo(fwpath::childPath(QString(), FwProductInfo::instance()->companyFullName()))
-            .fileName();
+    const QString company = fwpath::pathComponent(FwProductInfo::instance()->companyFullName());
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, company,
                                        QStringLiteral("Installed"));
 }

@@ -21,11 +21,9 @@ inline QString ensureDir(const QString& dir) {
     return dir;
 }
 
-// base + "/" + name, with a name from a description file kept to one path component
-// (separators become "_", "." and ".." gain a leading "_"); an empty name gives base.
-inline QString childPath(const QString& base, const QString& name) {
-    if (name.isEmpty())
-        return base;
+// A name from a description file kept to one path component: separators and control
+// characters become "_", "." and ".." gain a leading "_"; empty stays empty.
+inline QString pathComponent(const QString& name) {
     QString safe = name;
     for (QChar& c : safe) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
@@ -33,7 +31,14 @@ inline QString childPath(const QString& base, const QString& name) {
     }
     if (safe == QLatin1String(".") || safe == QLatin1String(".."))
         safe.prepend(QLatin1Char('_'));
-    return base + QLatin1Char('/') + safe;
+    return safe;
+}
+
+// base + "/" + the name as one path component; an empty name gives base.
+inline QString childPath(const QString& base, const QString& name) {
+    if (name.isEmpty())
+        return base;
+    return base + QLatin1Char('/') + pathComponent(name);
 }
 
 } // namespace fwpath

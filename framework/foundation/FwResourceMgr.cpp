@@ -3,7 +3,9 @@
 #include "DesCipher.h"
 #include "FwPathUtil.h"
 #include "FwProductInfo.h"
+#include "FwResourceFile.h"
 #include "FwSettings.h"
+#include "FwXmlUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,12 +41,20 @@ QString& testOutputBaseOverride() {
     return dir;
 }
 
+// The whole file, or nothing when it cannot be read or is larger than any real one.
+bool readBounded(QFile& file, QByteArray& data) {
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.read(fwxml::kMaxBytes + 1);
+    return data.size() <= fwxml::kMaxBytes;
+}
+
 // Whole text of a reseller file: the locale's codec unless a byte-order mark says otherwise.
 QString readLocaleText(const QString& path) {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!readBounded(file, data))
         return QString();
-    const QByteArray data = file.readAll();
     QTextCodec* codec = QTextCodec::codecForUtfText(data, QTextCodec::codecForLocale());
     QString text = codec->toUnicode(data);
     if (text.startsWith(QChar(0xFEFF)))
@@ -75,8 +85,8 @@ FwResourceMgr::FwResourceMgr() : QObject(nullptr) {
     const QString product = productDir();
     const QString dataFile = product + QStringLiteral("/product.data");
     if (QFileInfo::exists(dataFile)) {
-        // A failed registration is not detected: the root stays and its files count as absent.
-        QResource::registerResource(dataFile, QStringLiteral("/product"));
+        // A file that is refused or fails to register leaves the root: its files count as absent.
+        fw::registerResourceFile(dataFile, QStringLiteral("/product"));
         m_strProductDataFile = dataFile;
         m_strProductResourceRoot = QStringLiteral(":/product");
     } else {
@@ -287,9 +297,10 @@ QString FwResourceMgr::readDescription(const QString& infoName, const QString& x
                                  static_cast<int>(length));
     }
     QFile xml(m_strProductResourceRoot + QLatin1Char('/') + xmlName);
-    if (!xml.exists() || !xml.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!readBounded(xml, data))
         return QString();
-    return QString::fromUtf8(xml.readAll());
+    return QString::fromUtf8(data);
 }
 
 QString FwResourceMgr::productInfoContent() const {

@@ -3,6 +3,7 @@
 
 #include "FwLanguageTable.h"
 #include "FwProductInfo.h"
+#include "FwResourceFile.h"
 #include "FwSettings.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,8 @@ void FwResourceMgr::setCurrentLanguage(const QString& code) {
     QString folder;
     const QString rcc = languageDir() + QLatin1Char('/') + code + QStringLiteral(".rcc");
     const QString subFolder = languageDir() + QLatin1Char('/') + code;
-    if (QFileInfo(rcc).isFile()) {
-        QResource::registerResource(rcc, languageRoot().mid(1));
+    // A resource file that is refused counts as absent.
+    if (QFileInfo(rcc).isFile() && fw::registerResourceFile(rcc, languageRoot().mid(1))) {
         m_languageResourceFiles.append(rcc);
         folder = languageRoot();
     } else if (QFileInfo(subFolder).isDir()) {

@@ -2,6 +2,7 @@
 #include "FwResourceMgr.h"
 
 #include "FwProductInfo.h"
+#include "FwResourceFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,7 +129,14 @@ void FwResourceMgr::setCurrentSkin(const QString& name) {
     const QString rcc = skinDir() + QLatin1Char('/') + name + QStringLiteral(".rcc");
     const QString subFolder = skinDir() + QLatin1Char('/') + name;
     if (QFileInfo(rcc).isFile()) {
-        QResource::registerResource(rcc, registrationRoot(m_strSkinRCRoot));
+        if (!fw::registerResourceFile(rcc, registrationRoot(m_strSkinRCRoot))) {
+            // The chosen skin is stored and would be chosen again at every start: the
+            // product's default skin takes its place.
+            const QString fallback = FwProductInfo::instance()->defaultSkin();
+            if (fallback != name)
+                setCurrentSkin(fallback);
+            return;
+        }
         m_skinResourceFiles.append(rcc);
         folder = m_strSkinRCRoot;
     } else if (QFileInfo(subFolder).isDir()) {
@@ -171,7 +179,8 @@ void FwResourceMgr::makeUpCSS(const QString& folder, QString& css) {
         dir.entryList({QStringLiteral("*.rcc")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& file : nested) {
         const QString path = folder + QLatin1Char('/') + file;
-        QResource::registerResource(path, registrationRoot(m_strSkinRCRoot));
+        if (!fw::registerResourceFile(path, registrationRoot(m_strSkinRCRoot)))
+            continue;
         m_skinResourceFiles.append(path);
         makeUpCSS(m_strSkinRCRoot + QLatin1Char('/') + QFileInfo(file).baseName(), css);
     }

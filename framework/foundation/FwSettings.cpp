@@ -72,10 +72,11 @@ void FwSettings::release() {
 }
 
 FwSettings::FwSettings() : QObject(nullptr) {
-    // Fixes where the store lives for the rest of the run.
+    // Fixes where the store lives for the rest of the run. The toolkit builds its data,
+    // cache and temporary paths from these names, so they are kept to one path component.
     FwProductInfo* product = FwProductInfo::instance();
-    QCoreApplication::setOrganizationName(product->companyFullName());
-    QCoreApplication::setApplicationName(product->productNativeName());
+    QCoreApplication::setOrganizationName(fwpath::pathComponent(product->companyFullName()));
+    QCoreApplication::setApplicationName(fwpath::pathComponent(product->productNativeName()));
 }
 
 FwSettings::~FwSettings() = default;

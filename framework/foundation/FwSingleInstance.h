@@ -25,7 +25,6 @@ public:
 private:
     explicit FwSingleInstance(const QString& name);
     void onNewConnection();
-    static bool askFirstInstanceToShow(const QString& serverPath);
 
     bool m_bRunnable = true;
     int m_nLockFd = -1;                  // flock'ed for this process's lifetime

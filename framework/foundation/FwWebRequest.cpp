@@ -8,8 +8,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace fw {
+
+namespace {
+
+constexpr char kTooLargeProperty[] = "fwAnswerTooLarge";
+
+} // namespace
 
 QByteArray formBody(const FormFields& fields) {
     QByteArray body;
@@ -28,12 +35,25 @@ bool isWebAddress(const QUrl& url) {
 }
 
 QString maskedAddress(const QString& address) {
-    const QUrl url(address.trimmed());
-    if (!url.isValid() || url.userInfo().isEmpty())
-        return address;
-    QUrl masked = url;
-    masked.setUserInfo(QStringLiteral("***"));
-    return masked.toString();
+    // Done on the text, not through QUrl: an address that QUrl refuses (a port out of range,
+    // a stray blank) still carries its password, and a log line may hold several addresses.
+    QString masked = address;
+    int from = 0;
+    while ((from = masked.indexOf(QLatin1String("://"), from)) >= 0) {
+        const int start = from + 3;
+        int end = start;
+        while (end < masked.size() && !masked.at(end).isSpace() &&
+               !QStringLiteral("/?#").contains(masked.at(end)))
+            ++end;
+        // The user information runs to the last "@" of the authority.
+        const int at = end > start ? masked.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+        if (at >= start) {
+            masked.replace(start, at - start, QStringLiteral("***"));
+            end -= at - start - 3;
+        }
+        from = end;
+    }
+    return masked;
 }
 
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
@@ -45,9 +65,23 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
     // What Qt would assume anyway; set so that it does not warn on every post.
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = manager->post(request, body);
+    // Bounds the whole request: the toolkit's transfer timeout only measures the silence
+    // between two bytes, which a slow server never lets grow.
     if (timeoutMs > 0)
-        request.setTransferTimeout(timeoutMs);
-    return manager->post(request, body);
+        QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply](qint64 received, qint64 total) {
+                         if (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes)
+                             return;
+                         reply->setProperty(kTooLargeProperty, true);
+                         reply->abort();
+                     });
+    return reply;
+}
+
+bool answerTooLarge(const QNetworkReply* reply) {
+    return reply && reply->property(kTooLargeProperty).toBool();
 }
 
 namespace {

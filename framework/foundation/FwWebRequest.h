@@ -14,6 +14,9 @@ namespace fw {
 
 using FormFields = QList<QPair<QString, QString>>;
 
+// Far larger than any answer of our servers; a larger one is aborted and counts as malformed.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 // "name=value" pairs joined with "&", values percent-encoded from UTF-8 (unreserved kept).
 QByteArray formBody(const FormFields& fields);
 // Only http and https addresses are posted to or opened.
@@ -21,9 +24,13 @@ bool isWebAddress(const QUrl& url);
 // The address with any user name and password masked, for logs and debug copies.
 QString maskedAddress(const QString& address);
 // POSTs a form body; null when there is no manager or the address is no web address.
-// A timeout of 0 waits as long as the network does.
+// The reply is aborted once timeoutMs have passed since the post; 0 waits as long as the
+// network does. The answer is aborted once it grows
+// past kMaxAnswerBytes (see answerTooLarge).
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
                         const QByteArray& body, int timeoutMs = 0);
+// True when postForm aborted the reply because its answer was too large.
+bool answerTooLarge(const QNetworkReply* reply);
 // Opens a web address in the user's browser; other schemes and empty texts open nothing.
 bool openWebAddress(const QString& address);
 // Test hook: receives the addresses in place of the browser (empty: the browser).

@@ -65,6 +65,15 @@ protected:
                 .arg(base));
     }
 
+    // The gate value that the control answer stored, once it is stored; -1 when never.
+    static int awaitedGate() {
+        const auto stored = [] {
+            return FwSettings::instance()->readValueUnderGuid(
+                QStringLiteral("custom_affiliate_control"), {});
+        };
+        return mp::test::waitFor([&] { return stored().isValid(); }) ? stored().toInt() : -1;
+    }
+
     void readAffiliate(const QString& xml) {
         ASSERT_TRUE(FwProductInfo::instance()->parseAffiliateInfoContent(xml));
     }
@@ -194,16 +203,21 @@ TEST_F(Affiliate, AFailedControlRequestKeepsTheGateAndAsksAgain) {
     EXPECT_TRUE(server.requests().at(0).body.startsWith("type=1&"));
 
     FwSettings* settings = FwSettings::instance();
-    EXPECT_TRUE(mp::test::waitFor([&] {
-        return settings->readValueUnderGuid(QStringLiteral("custom_affiliate_control"), {})
-            .isValid();
-    }));
-    EXPECT_EQ(settings->readValueUnderGuid(QStringLiteral("custom_affiliate_control"), {}).toInt(),
-              1);
+    EXPECT_EQ(awaitedGate(), 1);
     EXPECT_FALSE(settings->readValueUnderGuid(QStringLiteral("request_affiliate_control_date"), {})
                      .isValid());
     server.enqueue(HttpAnswer::withBody("1", "text/plain"));
     EXPECT_TRUE(affiliate->requestAffiliateControl());
+}
+
+TEST_F(Affiliate, AControlAnswerLargerThanTheLimitIsMalformedAndKeepsTheGate) {
+    describeProduct();
+    readAffiliate(QString::fromUtf8(kAffiliateXml));
+    server.enqueue(HttpAnswer::withBody("0" + QByteArray(2 * 1024 * 1024, ' '), "text/plain"));
+    FwAffiliateInfo* affiliate = FwAffiliateInfo::instance();
+    affiliate->setNetworkAccessManager(&nam);
+    ASSERT_TRUE(affiliate->requestAffiliateControl());
+    EXPECT_EQ(awaitedGate(), 1);
 }
 
 TEST_F(Affiliate, NoControlRequestWithoutManagerAddressOrId) {

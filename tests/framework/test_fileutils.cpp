@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -29,6 +30,27 @@ TEST(FolderWritable, ProbesWithTheFirstFreeNameAndLeavesExistingFilesAlone) {
     QFile kept(dir.filePath(QStringLiteral("1.temp")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+}
+
+// A name planted in a folder others can write to: the probe must neither follow the link
+// (creating or overwriting its target) nor remove what it did not make.
+TEST(FolderWritable, PlantedLinksAreNeitherFollowedNorRemoved) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString missing = elsewhere.filePath(QStringLiteral("created-through-link"));
+    const QString precious = elsewhere.filePath(QStringLiteral("precious"));
+    touch(precious, "precious");
+    ASSERT_TRUE(QFile::link(missing, dir.filePath(QStringLiteral("1.temp"))));
+    ASSERT_TRUE(QFile::link(precious, dir.filePath(QStringLiteral("1(0).temp"))));
+
+    EXPECT_TRUE(FwFileUtils::isFolderPathWritable(dir.path()));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    QFile kept(precious);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("precious"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("1.temp"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("1(0).temp"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("1(1).temp"))));
 }
 
 TEST(FolderWritable, AFolderThatCannotTakeAFileIsNotWritable) {

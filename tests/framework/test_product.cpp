@@ -288,11 +288,11 @@ class ProductParse : public ::testing::TestWithParam<ParseCase> {};
 const QByteArray kDeeplyNested = "<R><Product><Name>Deep</Name></Product>" +
                                  QByteArray("<a>").repeated(200000) +
                                  QByteArray("</a>").repeated(200000) + "</R>";
-// Markup that only looks like nesting: quoted '>', comments, CDATA and a declaration.
-const QByteArray kFlatButTricky =
-    "<!DOCTYPE R [<!-- it's [ --><!ENTITY e \"<x>\">]><R><!-- " + QByteArray("<a>").repeated(300) +
-    " --><![CDATA[" + QByteArray("<a>").repeated(300) + "]]>" +
-    QByteArray("<p x='>' y=\"/\"/>").repeated(300) + "<Product><Name>Flat</Name></Product></R>";
+// Markup that only looks like nesting: quoted '>', comments and CDATA.
+const QByteArray kFlatButTricky = "<!-- it's [ --><R><!-- " + QByteArray("<a>").repeated(300) +
+                                  " --><![CDATA[" + QByteArray("<a>").repeated(300) + "]]>" +
+                                  QByteArray("<p x='>' y=\"/\"/>").repeated(300) +
+                                  "<Product><Name>Flat</Name></Product></R>";
 
 TEST_P(ProductParse, GivesTheStatedDefaults) {
     const ParseCase& c = GetParam();

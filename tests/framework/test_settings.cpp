@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,26 @@ TEST(SettingsStore, NamesFromTheDescriptionCannotLeadOutOfTheConfigurationFolder
     EXPECT_EQ(FwSettings::guidStorePath(), layout.root() + "/config/CLSID/.._.._evil.conf");
     EXPECT_TRUE(QFileInfo::exists(FwSettings::mainStorePath()));
     EXPECT_TRUE(QFileInfo::exists(FwSettings::guidStorePath()));
+}
+
+TEST(SettingsStore, NamesFromTheDescriptionCannotMoveTheToolkitsFoldersOutOfTheirPlaces) {
+    FwLayout layout;
+    ASSERT_TRUE(FwProductInfo::instance()->parseProductInfoContent(
+        "<R><Company><FullName>../../../../escaped</FullName></Company>"
+        "<Product><Name>../../x</Name></Product></R>"));
+    FwSettings::instance();
+    EXPECT_EQ(QCoreApplication::organizationName(), ".._.._.._.._escaped");
+    EXPECT_EQ(QCoreApplication::applicationName(), ".._.._x");
+    const auto inside = [](QStandardPaths::StandardLocation location,
+                           QStandardPaths::StandardLocation base) {
+        const QString path = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        return path.startsWith(QDir::cleanPath(QStandardPaths::writableLocation(base)) + '/');
+    };
+    EXPECT_TRUE(inside(QStandardPaths::AppDataLocation, QStandardPaths::GenericDataLocation));
+    EXPECT_TRUE(inside(QStandardPaths::CacheLocation, QStandardPaths::GenericCacheLocation));
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    EXPECT_EQ(QFileInfo(temporary.path()).absolutePath(), QDir(QDir::tempPath()).canonicalPath());
 }
 
 TEST(SettingsStore, WithoutADescriptionTheStoreStillHasAPlace) {

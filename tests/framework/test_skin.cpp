@@ -183,15 +183,16 @@ TEST_F(SkinLayout, ASkinWithoutSheetsClearsTheStyleSheetAndIsStillAnnounced) {
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST_F(SkinLayout, ABrokenResourceFileSkinContributesAnEmptySheet) {
+// Here the broken skin is also the default one (the first installed), so nothing replaces it.
+TEST_F(SkinLayout, ABrokenResourceFileSkinThatIsTheDefaultAppliesNothing) {
     layout.write(QStringLiteral("skin/broken.rcc"), "not a resource file");
     layout.write(QStringLiteral("skin/classic/skin.css"), "/*classic*/");
     FwResourceMgr* resources = FwResourceMgr::instance();
     resources->setCurrentSkin(QStringLiteral("classic"));
     QSignalSpy changed(resources, &FwResourceMgr::skinChanged);
     resources->setCurrentSkin(QStringLiteral("broken"));
-    EXPECT_EQ(qApp->styleSheet(), QString());
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/*classic*/"));
+    EXPECT_EQ(changed.count(), 0);
     resources->setCurrentSkin(QStringLiteral("classic"));
     EXPECT_EQ(qApp->styleSheet(), QStringLiteral("/*classic*/"));
 }

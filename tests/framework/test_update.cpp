@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -200,6 +201,26 @@ TEST_F(UpdateCheck, AServerThatNeverAnswersFailsOnceTheTimeoutIsOver) {
     EXPECT_FALSE(newVersion);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Connect internet error")))
         << reason.toStdString();
+}
+
+// One byte every 50 ms: the connection never falls silent, yet the whole answer would take
+// about 20 s.
+TEST_F(UpdateCheck, ASlowServerFailsOnceTheTimeoutIsOverAndANewCheckIsPostedAfterwards) {
+    HttpAnswer slow = HttpAnswer::withBody(kOffer);
+    slow.trickleMs = 50;
+    server.enqueue(slow);
+    updater.setRequestTimeout(500);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto [newVersion, reason] = check();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(newVersion);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Connect internet error")))
+        << reason.toStdString();
+
+    server.enqueue(HttpAnswer::withBody(kOffer));
+    EXPECT_TRUE(check().first);
+    EXPECT_EQ(server.requestCount(), 2);
 }
 
 TEST_F(UpdateCheck, WithoutAManagerOrAWebAddressNothingIsPostedButTheAttemptIsNoted) {

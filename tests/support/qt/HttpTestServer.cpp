@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <memory>
+
 namespace mp::test {
 
 namespace {
@@ -269,10 +271,38 @@ void HttpTestServer::serve(QTcpSocket* socket) {
             });
             return;
         }
+        if (answer.trickleMs > 0) {
+            // Serves nothing else on this connection.
+            it->second.busy = true;
+            trickleBody(socket, answer);
+            return;
+        }
         writeAnswer(socket, answer);
         if (answer.closeAfter)
             return;
     }
+}
+
+void HttpTestServer::trickleBody(QTcpSocket* socket, const HttpAnswer& answer) {
+    HttpAnswer head = answer;
+    head.body.clear();
+    head.closeAfter = false;
+    head.omitLength = false; // a trickled body always has its length
+    if (!hasHeader(head.headers, "Content-Length"))
+        head.headers.append({"Content-Length", QByteArray::number(answer.body.size())});
+    writeAnswer(socket, head);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer] {
+        if (*sent >= answer.body.size()) {
+            timer->stop();
+            if (answer.closeAfter)
+                socket->disconnectFromHost();
+            return;
+        }
+        socket->write(answer.body.mid((*sent)++, 1));
+    });
+    timer->start(answer.trickleMs);
 }
 
 bool HttpTestServer::takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed) {

@@ -38,6 +38,7 @@ struct HttpAnswer {
     int delayMs = 0;          // answer only after this long
     bool neverAnswer = false; // read the request, then keep the connection silent
     bool closeAfter = false;  // close the connection once the answer is written
+    int trickleMs = 0;        // the body, with its length, one byte each this long (slow server)
     bool omitLength = false;  // no Content-Length: the body ends when the connection closes
 
     static HttpAnswer withBody(const QByteArray& body, const QByteArray& contentType = "text/xml",
@@ -88,6 +89,7 @@ private:
     bool takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed);
     HttpAnswer answerFor(const HttpRequest& request);
     void writeAnswer(QTcpSocket* socket, const HttpAnswer& answer);
+    void trickleBody(QTcpSocket* socket, const HttpAnswer& answer);
 
     QTcpServer* m_server = nullptr;
     std::map<QTcpSocket*, Connection> m_connections;

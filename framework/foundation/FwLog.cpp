@@ -1,0 +1,3 @@
+#include "FwLog.h"
+
+Q_LOGGING_CATEGORY(fwLog, "framework")
