@@ -19,7 +19,13 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwDialogBase::postCreateDerivedDialog(bool, bool, QMenuBar*)' \
             'FwDialogBase::exec()' 'FwDialogBase::getPopupDialogCount()' \
             'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
-            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject'; do
+            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
+            'FwMessageBox::question(' 'FwMessageBox::staticMetaObject' \
+            'FwInputDialog::textValue() const' 'FwWaitingBar::setMovieImage(QString const&)' \
+            'FwWaitingWidget::closeDialog()' 'FwCommonMainWindowInt::popFeedbackDlg(bool)' \
+            'FwMainWindowBase::postCreateDerivedMainWindow(bool, bool, QMenuBar*)' \
+            'FwMainWindowBase::staticMetaObject' 'FwNativeMainWindow::saveWindowPos()' \
+            'FwNativeMainWindow::staticMetaObject'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
@@ -28,7 +34,9 @@ done
 for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
             'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
             'FwWidgetFrame::' 'FwWinTitleBar' \
-            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::'; do
+            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
+            'CustomProgressBar' 'FwMainWindowCore' 'FwDialogForm::' 'FwWaitingMovie::' \
+            'openExternalAddress'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
