@@ -90,10 +90,14 @@ void MpVideoWidget::chooseCanvas() {
     const bool rectangle = ctx->hasExtension(QByteArrayLiteral("GL_EXT_texture_rectangle")) ||
                            ctx->hasExtension(QByteArrayLiteral("GL_ARB_texture_rectangle"));
     replaceCanvas(nullptr);
-    if (rectangle && !canvasChoice().forceLegacy)
-        replaceCanvas(new TModernCanvas);
-    else
-        replaceCanvas(new TLegacyCanvas);
+    try {
+        if (rectangle && !canvasChoice().forceLegacy)
+            replaceCanvas(new TModernCanvas);
+        else
+            replaceCanvas(new TLegacyCanvas);
+    } catch (...) {
+        // No canvas: pictures are kept and the widget stays black.
+    }
 }
 
 void MpVideoWidget::initializePrivateBackend() {
