@@ -240,6 +240,40 @@ TEST_F(VideoWidget, TheLegacyCanvasShowsAWideGradientWithoutASeam) {
     }
 }
 
+TEST_F(VideoWidget, ClearShowsBlackAndForgetsTheImage) {
+    auto w = shown(64, 64);
+    auto picture = solid(64, 64, {255, 255, 255});
+    renderAndWait(*w, picture.get(), TPIX_FMT_BGR24, 64, 64, 64);
+    w->clear();
+    EXPECT_EQ(w->imageWidth(), 0);
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlack, 0, "centre");
+}
+
+TEST_F(VideoWidget, YuyvIsNotDrawnWithoutTheAppleYcbcrExtension) {
+    auto w = shown(64, 64);
+    if (w->isExtensionSupportedYUYV422())
+        GTEST_SKIP() << "this GL draws YUYV";
+    auto yuyv = solid(64, 64, {235, 128}); // white luma, neutral chroma
+    renderAndWait(*w, yuyv.get(), TPIX_FMT_YUYV422, 64, 64, 64);
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlack, 0, "centre");
+}
+
+TEST_F(VideoWidget, AWidgetMovedToAnotherWindowDrawsItsPictureAgain) {
+    auto w = shown(64, 64);
+    auto blue = solid(64, 64, {255, 0, 0});
+    renderAndWait(*w, blue.get(), TPIX_FMT_BGR24, 64, 64, 64);
+    // A new top level gives the widget a new context: the canvas goes with the old one.
+    QWidget window;
+    window.resize(64, 64);
+    w->setParent(&window);
+    w->move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return w->isValid() && w->imageWidth() == 64; }));
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlue, 2, "centre");
+    w->setParent(nullptr);
+}
+
 TEST_F(VideoWidget, AttachingFillsTheHostAndDetachingDeletesTheWidget) {
     EXPECT_EQ(attachVideoWidget(nullptr), nullptr);
     EXPECT_FALSE(detachVideoWidget(nullptr));
