@@ -1,0 +1,673 @@
+#include "video/MpVideoRender.h"
+
+#include "video/ParseLockSeam.h"
+#include "video/SubtitleBlend.h"
+#include "video/TFrameConverter.h"
+#include "video/TPixelFormat.h"
+#include "video/TPlanarBuffer.h"
+#include "video/VideoEditText.h"
+
+#include "avEditor.h"
+#include "avMediaInput.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
+}
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr auto kQueueWait = std::chrono::milliseconds(50);
+
+double secondsOf(int64_t microseconds) {
+    return static_cast<double>(microseconds) / 1000000.0;
+}
+
+} // namespace
+
+void EditorSlot::reset() {
+    editor = nullptr;
+    settings = AVEditConf{};
+    props = SRC_ST_PROP{};
+    watermarkInput = nullptr;
+    watermarkStream = nullptr;
+}
+
+void EditorSlot::close() {
+    if (editor) {
+        avEditor_discardAll(editor);
+        avEditor_closeEditor(&editor);
+    }
+    editor = nullptr;
+    if (watermarkInput)
+        avMedia_CloseInputFile(watermarkInput);
+    watermarkInput = nullptr;
+    watermarkStream = nullptr;
+}
+
+std::unique_ptr<IVideoOutput> createVideoRender(IRenderHost& host, QObject* parent) {
+    return std::make_unique<MpVideoRender>(host, parent);
+}
+
+MpVideoRender::MpVideoRender(IRenderHost& host, QObject* parent)
+    : QObject(parent), host_(host), converter_(std::make_unique<TFrameConverter>()) {
+    clock_ = [] { return secondsOf(av_gettime_relative()); };
+    frameTimer_.store(now());
+}
+
+MpVideoRender::~MpVideoRender() {
+    {
+        std::lock_guard<std::mutex> lock(widgetLock_);
+        for (IVideoSink* w : widgets_)
+            w->setList(nullptr);
+        widgets_.clear();
+    }
+    for (PictureEntry& e : pictures_) {
+        e.frame.reset();
+        e.widgetFrame.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(subtitleLock_);
+        for (SubtitleEntry& e : subtitles_)
+            freeSubtitle(e);
+    }
+    {
+        std::lock_guard<std::mutex> lock(editorLock_);
+        slots_[0].close();
+        slots_[1].close();
+        av_freep(&canvas_[0]);
+        overlayScaler_.release();
+    }
+    closeOutputs();
+}
+
+void MpVideoRender::setWallClock(WallClock clock) {
+    clock_ = std::move(clock);
+    frameTimer_.store(now());
+}
+
+double MpVideoRender::now() const {
+    return clock_();
+}
+
+// ---- streams and clocks ----
+
+bool MpVideoRender::openStreams(avMediaInputStream* video, avMediaInputStream* subtitle) {
+    videoStream_.store(video);
+    subtitleStream_.store(subtitle);
+    {
+        std::lock_guard<std::mutex> lock(editorLock_);
+        SRC_ST_PROP props{};
+        if (video)
+            avEditor_getStreamProp(video, &props);
+        slots_[current_].props = props;
+        slots_[1 - current_].props = props;
+    }
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    lastPictureTime_ = mpvideo::kTimeUnset;
+    lastPictureDuration_.store(0.0);
+    currentPosition_.store(-1);
+    frameTimer_.store(now());
+    lastDroppedTime_ = mpvideo::kTimeUnset;
+    return true;
+}
+
+double MpVideoRender::videoClock() const {
+    if (host_.is_paused())
+        return currentPictureTime_.load();
+    return now() + currentDrift_.load();
+}
+
+void MpVideoRender::togglePauseClock() {
+    if (!host_.is_paused())
+        return;
+    const double wall = now();
+    const double shown = currentPictureTime_.load();
+    frameTimer_.store(frameTimer_.load() + (wall + currentDrift_.load() - shown));
+    currentDrift_.store(shown - wall);
+}
+
+void MpVideoRender::clearEndMarks() {
+    inputEnded_.store(false);
+    endReported_.store(false);
+}
+
+void MpVideoRender::setOriginalViewSize(int width, int height) {
+    originalWidth_.store(width);
+    originalHeight_.store(height);
+}
+
+void MpVideoRender::setRenderViewSize(int width, int height) {
+    renderWidth_.store(width);
+    renderHeight_.store(height);
+}
+
+int MpVideoRender::queuedPictures() const {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    return pictureCount_;
+}
+
+int MpVideoRender::queuedSubtitles() const {
+    std::lock_guard<std::mutex> lock(subtitleLock_);
+    return subtitleCount_;
+}
+
+// ---- the producer side ----
+
+bool MpVideoRender::frameDropOn() const {
+    const int drop = host_.frameDrop();
+    return drop > 0 || (drop < 0 && host_.hasAudioOutput());
+}
+
+bool MpVideoRender::earlyDropApplies() const {
+    const int sync = host_.syncType();
+    const bool videoIsSlave = (sync == 0 && host_.hasAudioOutput()) || sync == 2;
+    return videoIsSlave && frameDropOn();
+}
+
+bool MpVideoRender::checkEarlyDrop(double time, int64_t position) {
+    if (!earlyDropApplies())
+        return false;
+    const double diff = videoClock() - host_.get_master_clock();
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    if (!mpvideo::timeIsSet(lastPictureTime_))
+        return false;
+    if (!mpvideo::dropsEarly(diff, time - lastPictureTime_))
+        return false;
+    lastDroppedTime_ = time;
+    lastDroppedPosition_ = position;
+    return true;
+}
+
+bool MpVideoRender::onVideoFrame(const AVFrame* frame) {
+    if (!frame)
+        return true;
+    const bool hasTime = frame->pts != AV_NOPTS_VALUE;
+    // A picture without a time follows the one before it.
+    const double time = hasTime ? secondsOf(frame->pts) : videoClock_.load();
+    const int64_t position = frame->pkt_pos;
+    if (hasTime && checkEarlyDrop(time, position))
+        return true;
+    const int ret = enqueuePicture(frame, time, position);
+    if (ret == 1 && host_.is_step())
+        host_.stream_toggle_pause();
+    return ret != -1;
+}
+
+int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t position) {
+    if (!host_.procSeekSyncForVideo(time))
+        return 0;
+    double duration = 0.0;
+    if (avMediaInputStream* stream = videoStream_.load())
+        duration = mpvideo::frameDuration(stream->codecTimeBase);
+    videoClock_.store(mpvideo::clockAfterPicture(time, duration, frame->repeat_pict));
+
+    std::unique_lock<std::mutex> lock(pictureLock_);
+    const bool room = pictureCond_.wait_for(lock, kQueueWait, [&] {
+        return pictureCount_ < kPictureHighWater || host_.is_abort_request();
+    });
+    if (host_.is_abort_request())
+        return 0;
+    if (!room)
+        return -1;
+    lock.unlock();
+
+    PictureEntry& e = pictures_[pictureWrite_];
+    FramePtr ref(av_frame_alloc());
+    if (!ref || av_frame_ref(ref.get(), frame) < 0)
+        return 0;
+    e.frame = std::move(ref);
+    e.time = time;
+    e.position = position;
+    e.skip.store(false);
+    pictureWrite_ = (pictureWrite_ + 1) % kPictureSlots;
+
+    lock.lock();
+    ++pictureCount_;
+    return 1;
+}
+
+bool MpVideoRender::enqueueSubtitle(AVSubtitle* subtitle) {
+    if (!subtitle)
+        return true;
+    std::lock_guard<std::mutex> lock(subtitleLock_);
+    if (host_.is_abort_request()) {
+        // Nobody will show it any more.
+        avsubtitle_free(subtitle);
+        std::memset(subtitle, 0, sizeof(*subtitle));
+        return true;
+    }
+    if (subtitleCount_ == kSubtitleSlots) {
+        // A stalled display must not stall the reading: the oldest one goes.
+        freeSubtitle(subtitles_[subtitleRead_]);
+        subtitleRead_ = (subtitleRead_ + 1) % kSubtitleSlots;
+        --subtitleCount_;
+    }
+    SubtitleEntry& e = subtitles_[subtitleWrite_];
+    freeSubtitle(e);
+    e.time = subtitle->pts == AV_NOPTS_VALUE ? mpvideo::kTimeUnset : secondsOf(subtitle->pts);
+    e.sequence = subtitleSequence_++;
+    e.subtitle = *subtitle;
+    e.used = true;
+    std::memset(subtitle, 0, sizeof(*subtitle));
+    subtitleWrite_ = (subtitleWrite_ + 1) % kSubtitleSlots;
+    ++subtitleCount_;
+    return true;
+}
+
+void MpVideoRender::freeSubtitle(SubtitleEntry& entry) {
+    if (entry.used)
+        avsubtitle_free(&entry.subtitle);
+    std::memset(&entry.subtitle, 0, sizeof(entry.subtitle));
+    entry.used = false;
+}
+
+void MpVideoRender::flushForSeek() {
+    {
+        std::unique_lock<std::mutex> lock(pictureLock_);
+        for (PictureEntry& e : pictures_)
+            e.skip.store(true);
+        pictureCond_.notify_all();
+        while (!pictureCond_.wait_for(
+            lock, kQueueWait, [&] { return pictureCount_ == 0 || host_.is_abort_request(); })) {
+        }
+        lastPictureTime_ = mpvideo::kTimeUnset;
+        currentPosition_.store(-1);
+        lastPictureDuration_.store(0.0);
+        frameTimer_.store(now());
+        lastDroppedTime_ = mpvideo::kTimeUnset;
+    }
+    std::lock_guard<std::mutex> lock(editorLock_);
+    if (slots_[current_].editor)
+        avEditor_discardAll(slots_[current_].editor);
+}
+
+void MpVideoRender::abortWait() {
+    {
+        std::lock_guard<std::mutex> lock(pictureLock_);
+        pictureCond_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    clearWidgetsLocked(widgetFormat_.load());
+}
+
+// ---- the refresh ----
+
+void MpVideoRender::takeOutFirst() {
+    PictureEntry& e = pictures_[pictureRead_];
+    e.frame.reset();
+    pictureRead_ = (pictureRead_ + 1) % kPictureSlots;
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    --pictureCount_;
+    pictureCond_.notify_all();
+}
+
+void MpVideoRender::refreshTick() {
+    if (!videoStream_.load())
+        return;
+    for (;;) {
+        int queued;
+        {
+            std::lock_guard<std::mutex> lock(pictureLock_);
+            queued = pictureCount_;
+            if (queued == 0 && !(inputEnded_.load() && !endReported_.load())) {
+                // A picture dropped early still moves the position on.
+                if (mpvideo::timeIsSet(lastDroppedTime_) &&
+                    (!mpvideo::timeIsSet(lastPictureTime_) ||
+                     lastDroppedTime_ > lastPictureTime_)) {
+                    currentPictureTime_.store(lastDroppedTime_);
+                    currentPosition_.store(lastDroppedPosition_);
+                    currentDrift_.store(lastDroppedTime_ - now());
+                    lastPictureTime_ = lastDroppedTime_;
+                    lastDroppedTime_ = mpvideo::kTimeUnset;
+                }
+                return;
+            }
+        }
+        if (queued == 0) {
+            endReported_.store(true);
+            host_.procStreamEOFReached(false);
+            return;
+        }
+        PictureEntry& entry = pictures_[pictureRead_];
+        if (entry.skip.load()) {
+            takeOutFirst();
+            continue;
+        }
+        if (host_.is_paused() && !host_.needProcSeekRequest()) {
+            displayPicture(entry);
+            if (host_.procForNextDisplay())
+                takeOutFirst();
+            return;
+        }
+
+        double lastTime;
+        {
+            std::lock_guard<std::mutex> lock(pictureLock_);
+            lastTime = lastPictureTime_;
+        }
+        if (mpvideo::timeIsSet(lastTime))
+            lastPictureDuration_.store(
+                mpvideo::nextPictureDuration(entry.time - lastTime, lastPictureDuration_.load()));
+        const double delay = host_.compute_target_delay(lastPictureDuration_.load());
+        const double wall = now();
+        double timer = frameTimer_.load();
+        if (!mpvideo::isDue(wall, timer, delay))
+            return;
+        timer = mpvideo::advanceFrameTimer(timer, delay, wall);
+        frameTimer_.store(timer);
+
+        bool hasNext = false;
+        double nextTime = 0;
+        {
+            std::lock_guard<std::mutex> lock(pictureLock_);
+            currentPictureTime_.store(entry.time);
+            currentPosition_.store(entry.position);
+            currentDrift_.store(entry.time - wall);
+            lastPictureTime_ = entry.time;
+            queued = pictureCount_;
+            if (queued > 1) {
+                hasNext = true;
+                nextTime = pictures_[(pictureRead_ + 1) % kPictureSlots].time;
+            }
+        }
+        if (hasNext &&
+            mpvideo::dropsLate(queued, frameDropOn(), now(), timer, nextTime - entry.time)) {
+            takeOutFirst();
+            continue;
+        }
+        expireSubtitles();
+        displayPicture(entry);
+        if (host_.procForNextDisplay())
+            takeOutFirst();
+        return;
+    }
+}
+
+void MpVideoRender::expireSubtitles() {
+    if (!subtitleStream_.load())
+        return;
+    const double shown = currentPictureTime_.load();
+    std::lock_guard<std::mutex> lock(subtitleLock_);
+    if (subtitleCount_ == 0)
+        return;
+    SubtitleEntry& first = subtitles_[subtitleRead_];
+    const mpvideo::SubtitleTimes firstTimes{first.time, first.subtitle.end_display_time};
+    mpvideo::SubtitleTimes secondTimes;
+    if (subtitleCount_ > 1) {
+        const SubtitleEntry& second = subtitles_[(subtitleRead_ + 1) % kSubtitleSlots];
+        secondTimes = {second.time, second.subtitle.end_display_time};
+    }
+    if (!mpvideo::subtitleExpired(firstTimes, subtitleCount_ > 1 ? &secondTimes : nullptr, shown))
+        return;
+    freeSubtitle(first);
+    subtitleRead_ = (subtitleRead_ + 1) % kSubtitleSlots;
+    --subtitleCount_;
+}
+
+// ---- display ----
+
+bool MpVideoRender::editedOutputsWanted() const {
+    if (snapshotBits_.load() & 2)
+        return true;
+    if (host_.usingVideoCallback() &&
+        static_cast<int64_t>(renderWidth_.load()) * renderHeight_.load() != 0)
+        return true;
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    return !widgets_.empty();
+}
+
+void MpVideoRender::outputSnapshot(const AVFrame* frame, int which, double position) {
+    ScalerBlock shot(AV_PIX_FMT_BGR24);
+    if (shot.scale(frame, frame->width, frame->height))
+        host_.outputSnapshot(shot.data()[0], shot.width(), shot.height(), shot.lineSize()[0], which,
+                             position);
+    snapshotBits_.fetch_and(~which);
+}
+
+void MpVideoRender::renderSize(int* width, int* height) const {
+    // Only called under the editor lock.
+    const EditorSlot& slot = slots_[current_];
+    const bool stereo = slot.settings.enable3D != 0;
+    const int layout = slot.settings.video3D.outputLayout;
+    *width = renderWidth_.load();
+    *height = renderHeight_.load();
+    if (stereo && layout == STEREO_OUT_SBS_DOUBLE)
+        *width *= 2;
+    if (stereo && layout == STEREO_OUT_TB_DOUBLE)
+        *height *= 2;
+}
+
+void MpVideoRender::displayPicture(PictureEntry& entry) {
+    if (!host_.procSeekDoneForVideo())
+        return;
+    AVFrame* picture = entry.frame.get();
+    if (!picture)
+        return;
+    const double position = picture->pts == AV_NOPTS_VALUE ? entry.time : secondsOf(picture->pts);
+    host_.forceRefreshDone();
+    host_.checkAutoPause(false);
+
+    {
+        std::lock_guard<std::mutex> lock(outputLock_);
+        const int ow = originalWidth_.load(), oh = originalHeight_.load();
+        if (static_cast<int64_t>(ow) * oh != 0 && originalOutput_.scale(picture, ow, oh))
+            host_.outputOriginal(originalOutput_.data()[0], ow, oh, originalOutput_.lineSize()[0],
+                                 position);
+    }
+    if (snapshotBits_.load() & 1)
+        outputSnapshot(picture, 1, position);
+    if (!editedOutputsWanted())
+        return;
+
+    AVEditConf conf{};
+    host_.getEditConf(&conf);
+    const bool forcedOnly = conf.effectS.forcedOnly == 1;
+    FramePtr owned;
+    AVFrame* edited = nullptr;
+    int renderW = 0, renderH = 0;
+    {
+        std::lock_guard<std::mutex> lock(editorLock_);
+        if (swapPending_) {
+            swapPending_ = false;
+            current_ = 1 - current_;
+            slots_[1 - current_].close();
+        }
+        edited = applyEditor(picture, &owned);
+        if (!edited)
+            return;
+        overlaySubtitles(&edited, &owned, entry.time, forcedOnly);
+        renderSize(&renderW, &renderH);
+    }
+
+    if (snapshotBits_.load() & 2)
+        outputSnapshot(edited, 2, position);
+    if (host_.usingVideoCallback() && static_cast<int64_t>(renderW) * renderH != 0) {
+        std::lock_guard<std::mutex> lock(outputLock_);
+        if (renderOutput_.scale(edited, renderW, renderH))
+            host_.outputRender(renderOutput_.data()[0], renderW, renderH,
+                               renderOutput_.lineSize()[0], position);
+    }
+    entry.widgetWidth = renderW;
+    entry.widgetHeight = renderH;
+    deliverToWidgets(entry, edited);
+}
+
+void MpVideoRender::closeOutputs() {
+    std::lock_guard<std::mutex> lock(outputLock_);
+    originalOutput_.release();
+    renderOutput_.release();
+    if (converter_)
+        converter_->reset();
+}
+
+// ---- widgets ----
+
+bool MpVideoRender::addWidget(IVideoSink* widget) {
+    if (!widget)
+        return false;
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    if (std::find(widgets_.begin(), widgets_.end(), widget) != widgets_.end())
+        return false;
+    widgets_.push_back(widget);
+    widget->setList(this);
+    return true;
+}
+
+bool MpVideoRender::removeWidget(IVideoSink* widget) {
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    const auto it = std::find(widgets_.begin(), widgets_.end(), widget);
+    if (it == widgets_.end())
+        return false;
+    widget->render(nullptr, -1, 0, 0, 1, 1);
+    widget->setList(nullptr);
+    widgets_.erase(it);
+    return true;
+}
+
+void MpVideoRender::forgetSink(IVideoSink* sink) {
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    widgets_.erase(std::remove(widgets_.begin(), widgets_.end(), sink), widgets_.end());
+}
+
+void MpVideoRender::clearWidgetsLocked(int format) {
+    for (IVideoSink* w : widgets_)
+        w->render(nullptr, format, 0, 0, 1, 1);
+}
+
+bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int height) {
+    const AVPixelFormat source = static_cast<AVPixelFormat>(edited->format);
+    const TPixelFormatDescriptor* d = pixelFormatDescriptor(toPixelFormatId(source));
+    bool packed422 = false;
+    {
+        std::lock_guard<std::mutex> lock(widgetLock_);
+        packed422 = !widgets_.empty() &&
+                    std::all_of(widgets_.begin(), widgets_.end(), [](const IVideoSink* w) {
+                        return w->isExtensionSupportedYUYV422();
+                    });
+    }
+    TPixelFormatId target = TPIX_FMT_GRAY8;
+    if (d && (d->flags & TPIX_FLAG_ALPHA) && (d->flags & (TPIX_FLAG_YUV | TPIX_FLAG_RGB)))
+        target = TPIX_FMT_BGRA;
+    else if (d && (d->flags & (TPIX_FLAG_PAL | TPIX_FLAG_RGB | TPIX_FLAG_YUV)))
+        target = packed422 ? TPIX_FMT_YUYV422 : TPIX_FMT_BGR24;
+    else if (!d) {
+        // A format outside the widget's table: go by FFmpeg's own description.
+        const AVPixFmtDescriptor* fd = av_pix_fmt_desc_get(source);
+        if (fd && (fd->flags & AV_PIX_FMT_FLAG_ALPHA))
+            target = TPIX_FMT_BGRA;
+        else if (fd && fd->nb_components >= 3)
+            target = packed422 ? TPIX_FMT_YUYV422 : TPIX_FMT_BGR24;
+    }
+    // A render size that differs from the edited one is made real, so the planes always
+    // have the size they are labelled with.
+    std::string filter = "null";
+    if (width != edited->width || height != edited->height)
+        filter = "scale=" + std::to_string(width) + ":" + std::to_string(height);
+    const int avTarget = toAVPixelFormat(target);
+    if (widgetFormat_.load() == target &&
+        converter_->isSetUp(edited->width, edited->height, source, avTarget, filter.c_str()))
+        return true;
+    bool changed = false;
+    if (!converter_->setUp(edited->width, edited->height, AVRational{1, 1000000},
+                           edited->sample_aspect_ratio, source, avTarget, filter.c_str(), &changed))
+        return false;
+    widgetFormat_.store(target);
+    // Plane geometry of the target at the labelled size.
+    const TPixelFormatDescriptor* td = pixelFormatDescriptor(target);
+    int bits[4] = {0, 0, 0, 0};
+    planeCount_ = planeBits(td, bits);
+    const int hf = std::max<int>(1, td->horizontalFactor),
+              vf = std::max<int>(1, td->verticalFactor);
+    const int w = (width + hf - 1) / hf * hf;
+    const int h = (height + vf - 1) / vf * vf;
+    for (int i = 0; i < 4; ++i)
+        planeSizes_[i] = lineSizes_[i] = 0;
+    for (int i = 0; i < planeCount_; ++i) {
+        int perStep = 1;
+        for (int c = 0; c < td->componentCount; ++c)
+            if (td->plane[c] == i) {
+                perStep = std::max<int>(1, td->perStep[c]);
+                break;
+            }
+        lineSizes_[i] = bits[i] / perStep * w / 8;
+        planeSizes_[i] = lineSizes_[i] * h;
+        if (i > 0 && hf * vf > 1 && !(td->flags & TPIX_FLAG_PACKED)) {
+            planeSizes_[i] /= hf * vf;
+            lineSizes_[i] /= hf;
+        }
+    }
+    planeWidth_ = width;
+    planeHeight_ = height;
+    for (PictureEntry& e : pictures_)
+        e.outdated = true;
+    return true;
+}
+
+bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
+    int width = entry.widgetWidth, height = entry.widgetHeight;
+    if (static_cast<int64_t>(width) * height == 0) {
+        width = edited->width;
+        height = edited->height;
+    }
+    std::lock_guard<std::mutex> lock(outputLock_);
+    if (!prepareWidgetFormat(edited, width, height))
+        return false;
+    if (!entry.widgetFrame || entry.outdated || entry.widgetFrame->planeCount() != planeCount_) {
+        entry.widgetFrame = std::make_unique<TPlanarBuffer>(planeCount_);
+        for (int i = 0; i < planeCount_; ++i)
+            entry.widgetFrame->setPlane(i, lineSizes_[i],
+                                        lineSizes_[i] ? planeSizes_[i] / lineSizes_[i] : 0, 32);
+        entry.outdated = false;
+    }
+    entry.widgetWidth = planeWidth_;
+    entry.widgetHeight = planeHeight_;
+    FramePtr in(av_frame_clone(edited));
+    if (!in || !converter_->push(in.get()))
+        return false;
+    AVFrame* raw = nullptr;
+    if (!converter_->pull(&raw))
+        return false;
+    FramePtr out(raw);
+    for (int i = 0; i < planeCount_ && i < AV_NUM_DATA_POINTERS && out->data[i]; ++i) {
+        uint8_t* dst = entry.widgetFrame->planeData(i);
+        if (!dst || out->linesize[i] <= 0)
+            continue;
+        const int bytes = std::min(entry.widgetFrame->lineBytes(i), out->linesize[i]);
+        int rows = entry.widgetFrame->rows(i);
+        const int vf =
+            std::max<int>(1, pixelFormatDescriptor(widgetFormat_.load())->verticalFactor);
+        const int outRows =
+            i == 0 || (pixelFormatDescriptor(widgetFormat_.load())->flags & TPIX_FLAG_PACKED)
+                ? out->height
+                : (out->height + vf - 1) / vf;
+        rows = std::min(rows, outRows);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(dst + static_cast<ptrdiff_t>(r) * entry.widgetFrame->lineBytes(i),
+                        out->data[i] + static_cast<ptrdiff_t>(r) * out->linesize[i], bytes);
+    }
+    return true;
+}
+
+void MpVideoRender::deliverToWidgets(PictureEntry& entry, AVFrame* edited) {
+    {
+        std::lock_guard<std::mutex> lock(widgetLock_);
+        if (widgets_.empty())
+            return;
+    }
+    if (!loadWidgetFrame(entry, edited))
+        return;
+    std::lock_guard<std::mutex> lock(widgetLock_);
+    for (IVideoSink* w : widgets_)
+        w->render(entry.widgetFrame.get(), widgetFormat_.load(), entry.widgetWidth,
+                  entry.widgetHeight, 0, 1);
+}

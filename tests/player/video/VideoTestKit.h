@@ -1,0 +1,231 @@
+#pragma once
+
+// Fakes around the video render: a controller side whose answers the test sets, a widget
+// that keeps what it was handed, an injected clock, and small frames made in memory.
+
+#include "control/IVideoSink.h"
+#include "control/PlayInterfaces.h"
+#include "video/MpVideoRender.h"
+#include "video/TPlanarBuffer.h"
+
+#include "EditConf.h"
+#include "MediaInputRecords.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace mp::test {
+
+inline QCoreApplication* videoApp() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::instance();
+    static int argc = 1;
+    static char name[] = "player_video_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return app;
+}
+
+struct Picture {
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0, lineSize = 0, which = 0;
+    double position = 0;
+};
+
+class FakeRenderHost : public IRenderHost {
+public:
+    std::atomic<int> sync{1};
+    std::atomic<int> drop{-1};
+    std::atomic<bool> audio{false};
+    std::atomic<bool> abort{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> step{false};
+    std::atomic<bool> videoCallback{false};
+    std::atomic<double> master{0.0};
+    std::atomic<bool> seekDone{true};
+    std::atomic<int> eofReports{0};
+    std::atomic<int> togglePauses{0};
+    std::atomic<int> forcedOnly{0};
+
+    mutable std::mutex lock;
+    std::vector<Picture> originals, renders, snapshots;
+
+    int syncType() const override { return sync; }
+    int frameDrop() const override { return drop; }
+    bool hasAudioOutput() const override { return audio; }
+    bool hasVideoOutput() const override { return true; }
+    bool hasSubtitleOutput() const override { return true; }
+    bool is_abort_request() const override { return abort; }
+    bool is_paused() const override { return paused; }
+    bool is_step() const override { return step; }
+    bool usingVideoCallback() const override { return videoCallback; }
+    double get_master_clock() const override { return master; }
+    // As the controller: a video behind the master shows at once, ahead waits twice.
+    double compute_target_delay(double delay) const override {
+        const bool videoMaster = sync == 1 || (sync == 0 && !audio);
+        if (videoMaster || !videoClock)
+            return delay;
+        const double diff = videoClock() - master;
+        const double threshold = std::max(delay, 0.01);
+        if (std::fabs(diff) < 10.0) {
+            if (diff <= -threshold)
+                return 0.0;
+            if (diff >= threshold)
+                return 2 * delay;
+        }
+        return delay;
+    }
+    std::function<double()> videoClock;
+    void stream_toggle_pause() override {
+        ++togglePauses;
+        paused = !paused;
+    }
+    void getEditConf(AVEditConf* target) const override {
+        std::memset(target, 0, sizeof(*target));
+        target->effectS.forcedOnly = forcedOnly;
+    }
+    void outputOriginal(const uint8_t* data, int w, int h, int ls, double pos) override {
+        keep(originals, data, w, h, ls, 0, pos);
+    }
+    void outputRender(const uint8_t* data, int w, int h, int ls, double pos) override {
+        keep(renders, data, w, h, ls, 0, pos);
+    }
+    void outputSnapshot(const uint8_t* data, int w, int h, int ls, int which, double pos) override {
+        keep(snapshots, data, w, h, ls, which, pos);
+    }
+    bool forceRefreshDone() override { return false; }
+    bool checkAutoPause(bool) override { return false; }
+    void procStreamEOFReached(bool) override { ++eofReports; }
+    bool needProcSeekRequest() override { return false; }
+    bool procForNextDisplay() override { return !paused; }
+    bool procSeekSyncForVideo(double) override { return true; }
+    bool procSeekDoneForVideo() override { return seekDone; }
+    bool procSeekSyncForAudio() override { return true; }
+    bool checkNeedDropAudioDataForSeek(double) override { return false; }
+    bool checkNeedMute() override { return false; }
+
+    std::vector<Picture> snapshotsCopy() const {
+        std::lock_guard<std::mutex> g(lock);
+        return snapshots;
+    }
+
+private:
+    void keep(std::vector<Picture>& into, const uint8_t* data, int w, int h, int ls, int which,
+              double pos) {
+        std::lock_guard<std::mutex> g(lock);
+        Picture p;
+        p.bytes.assign(data, data + static_cast<size_t>(ls) * h);
+        p.width = w;
+        p.height = h;
+        p.lineSize = ls;
+        p.which = which;
+        p.position = pos;
+        into.push_back(std::move(p));
+    }
+};
+
+// A widget that keeps the last picture it was handed.
+class FakeSink : public IVideoSink {
+public:
+    explicit FakeSink(bool yuyv = false) : yuyv_(yuyv) {}
+    ~FakeSink() override { leaveList(); }
+
+    bool render(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
+                int aspectDen) override {
+        std::lock_guard<std::mutex> g(lock);
+        ++calls;
+        hasBuffer = buffer != nullptr;
+        this->format = format;
+        this->width = width;
+        this->height = height;
+        this->aspectNum = aspectNum;
+        this->aspectDen = aspectDen;
+        planes.clear();
+        if (!buffer)
+            return true;
+        for (int i = 0; i < buffer->planeCount(); ++i) {
+            const uint8_t* data = buffer->planeData(i);
+            const size_t bytes = static_cast<size_t>(buffer->lineBytes(i)) * buffer->rows(i);
+            planes.push_back(
+                {buffer->lineBytes(i), buffer->rows(i), std::vector<uint8_t>(data, data + bytes)});
+        }
+        // The last real picture, kept past a clearing call.
+        seenFormat = format;
+        seenWidth = width;
+        seenHeight = height;
+        seenAspect = aspectNum;
+        seenPlanes = planes;
+        return true;
+    }
+    bool isExtensionSupportedYUYV422() const override { return yuyv_; }
+
+    struct Plane {
+        int lineBytes, rows;
+        std::vector<uint8_t> bytes;
+    };
+    std::mutex lock;
+    int calls = 0;
+    bool hasBuffer = false;
+    int format = -2, width = -1, height = -1, aspectNum = -1, aspectDen = -1;
+    std::vector<Plane> planes;
+    int seenFormat = -2, seenWidth = -1, seenHeight = -1, seenAspect = -1;
+    std::vector<Plane> seenPlanes;
+
+private:
+    bool yuyv_;
+};
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::atomic<double> now{100.0};
+    MpVideoRender::WallClock fn() {
+        return [this] { return now.load(); };
+    }
+};
+
+inline FramePtr makeFrame(int width, int height, int64_t ptsMicros,
+                          AVPixelFormat format = AV_PIX_FMT_YUV420P, uint8_t luma = 100) {
+    FramePtr f(av_frame_alloc());
+    f->width = width;
+    f->height = height;
+    f->format = format;
+    f->pts = ptsMicros;
+    f->sample_aspect_ratio = AVRational{1, 1};
+    if (av_frame_get_buffer(f.get(), 32) < 0)
+        return nullptr;
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+        const int rows = p == 0 || format != AV_PIX_FMT_YUV420P ? height : (height + 1) / 2;
+        std::memset(f->data[p], p == 0 ? luma : 128, static_cast<size_t>(f->linesize[p]) * rows);
+    }
+    if (format == AV_PIX_FMT_YUVA420P)
+        std::memset(f->data[3], 255, static_cast<size_t>(f->linesize[3]) * height);
+    return f;
+}
+
+// A stream record that tells the render its frame duration.
+inline avMediaInputStream videoStreamRecord(int width, int height, AVRational codecTimeBase) {
+    avMediaInputStream s;
+    std::memset(&s, 0, sizeof(s));
+    s.mediaType = AVMEDIA_TYPE_VIDEO;
+    s.width = width;
+    s.height = height;
+    s.codecTimeBase = codecTimeBase;
+    s.sampleAspectRatio = AVRational{1, 1};
+    s.companionStream = -1;
+    return s;
+}
+
+} // namespace mp::test
