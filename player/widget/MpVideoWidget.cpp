@@ -48,6 +48,8 @@ MpVideoWidget::MpVideoWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::Window
 }
 
 MpVideoWidget::~MpVideoWidget() {
+    // Off the video render's list first, so that no picture arrives while this goes.
+    leaveList();
     // The base's destructor ends the context; this part of the object is gone by then.
     QObject::disconnect(contextGone_);
     dropCanvas();
