@@ -1,4 +1,5 @@
 #include "MpVideoWidget.h"
+#include "WidgetTestKit.h"
 #include "video/TPixelFormat.h"
 #include "video/TPlanarBuffer.h"
 #include "widget/MpVideoCanvas.h"
@@ -22,25 +23,8 @@
 
 namespace {
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "player_widget_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return instance;
-}
-
-// Runs the event loop until the condition holds or the deadline passes.
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using widgettest::app;
+using widgettest::waitFor;
 
 // A one-plane picture filled with one pixel value.
 std::unique_ptr<TPlanarBuffer> solid(int width, int height, std::initializer_list<uint8_t> pixel,

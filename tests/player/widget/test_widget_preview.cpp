@@ -5,6 +5,7 @@
 #include "MpPlayer.h"
 #include "MpVideoWidget.h"
 #include "TestMedia.h"
+#include "WidgetTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,8 @@
 
 namespace {
 
-QApplication* app() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "player_widget_preview_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return instance;
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using widgettest::app;
+using widgettest::waitFor;
 
 class Listener : public IPlayEventListener {
 public:
