@@ -1,12 +1,15 @@
 # make test   install what is missing, build under the sanitizers, run every test
 # make demo   open a file (FILE=path) or a generated sample through the engine
 # make bench  release build, run every benchmark
+# make demo-player  preview a file (FILE=path) or a generated clip in a window with sound;
+#             SHOT=out.png saves the window AFTER seconds (1) in and ends; without a display
+#             it runs under xvfb-run and saves build/release/player_demo.png
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 FILE  ?=
 CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps test test-tsan test-asan demo bench clean
+.PHONY: all deps test test-tsan test-asan demo demo-player bench clean
 
 all: test
 
@@ -44,6 +47,18 @@ demo: release
 	    sh tests/support/make-media.sh $(BUILD)/release/media && \
 	    $(BUILD)/release/examples/mediainput_demo $(BUILD)/release/media/h264_aac.mp4; \
 	fi
+
+demo-player: release
+	@clip="$(FILE)"; shot="$(SHOT)"; \
+	if [ -z "$$clip" ]; then \
+	    sh tests/support/make-media.sh $(BUILD)/release/media && \
+	    clip=$(BUILD)/release/media/h264_aac.mp4; \
+	fi; \
+	if [ -z "$$DISPLAY" ] && [ -z "$$shot" ]; then shot=$(BUILD)/release/player_demo.png; fi; \
+	set -- "$$clip"; \
+	if [ -n "$$shot" ]; then set -- "$$@" --screenshot "$$shot" --after "$(or $(AFTER),1)"; fi; \
+	if [ -n "$$DISPLAY" ]; then $(BUILD)/release/examples/player_demo "$$@"; \
+	else xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/release/examples/player_demo "$$@"; fi
 
 bench: release
 	sh tests/support/make-media.sh $(BUILD)/release/media
