@@ -175,13 +175,49 @@ TEST_F(VideoWidget, PicturesFromAnotherThreadArriveOnTheGuiThread) {
     expectNear(at(w->grabFramebuffer(), 32, 32), kBlue, 2, "centre");
 }
 
-TEST_F(VideoWidget, APictureLabelledLargerThanItsBufferUploadsOnlyWhatIsThere) {
+// The upload rules hold for both canvases (the tiled one forced, with small tiles).
+class EachCanvas : public VideoWidget, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        VideoWidget::SetUp();
+        if (GetParam())
+            setCanvasChoice(TCanvasChoice{true, 64});
+    }
+};
+
+TEST_P(EachCanvas, APictureLabelledLargerThanItsBufferUploadsOnlyWhatIsThere) {
     auto w = shown(64, 64);
     // 64 x 64 claimed, 32 x 16 held: the upload must stay inside the plane (ASan).
     auto small = solid(32, 16, {255, 0, 0});
     renderAndWait(*w, small.get(), TPIX_FMT_BGR24, 64, 64, 64);
     expectNear(at(w->grabFramebuffer(), 4, 4), kBlue, 2, "held part");
 }
+
+TEST_P(EachCanvas, PaddedLinesAreReadAtTheirLineBytes) {
+    const int width = 90;
+    const int height = 60;
+    auto w = shown(width, height);
+    // Left half blue, right half red, each row followed by 18 bytes of padding: a canvas
+    // that read rows at the picture width would slant the border.
+    auto b = solid(width, height, {255, 0, 0}, 18);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x) {
+            uint8_t* p = b->planeData(0) + y * b->lineBytes(0) + x * 3;
+            p[0] = 0;
+            p[2] = 255;
+        }
+    renderAndWait(*w, b.get(), TPIX_FMT_BGR24, width, height, width);
+    const QImage image = w->grabFramebuffer();
+    for (int y : {2, height / 2, height - 3}) {
+        expectNear(at(image, width / 2 - 4, y), kBlue, 2, "left of the border");
+        expectNear(at(image, width / 2 + 4, y), Rgb{255, 0, 0}, 2, "right of the border");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvases, EachCanvas, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "tiled" : "rectangle";
+                         });
 
 TEST_F(VideoWidget, ThePixelAspectWidensTheDisplaySize) {
     auto w = shown(200, 100);
