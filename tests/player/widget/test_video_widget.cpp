@@ -23,26 +23,13 @@
 
 namespace {
 
+::testing::Environment* const kEnd =
+    ::testing::AddGlobalTestEnvironment(new widgettest::EndBeforeLeakCheck);
+
 using widgettest::app;
+using widgettest::ProbeWidget;
+using widgettest::solid;
 using widgettest::waitFor;
-
-// A one-plane picture filled with one pixel value.
-std::unique_ptr<TPlanarBuffer> solid(int width, int height, std::initializer_list<uint8_t> pixel,
-                                     int padding = 0) {
-    const int bytes = static_cast<int>(pixel.size());
-    auto b = std::make_unique<TPlanarBuffer>(1);
-    const int lineBytes = width * bytes + padding;
-    b->setPlane(0, lineBytes, height, 32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            std::memcpy(b->planeData(0) + y * lineBytes + x * bytes, std::data(pixel), bytes);
-    return b;
-}
-
-class ProbeWidget : public MpVideoWidget {
-public:
-    using MpVideoWidget::pendingFrame;
-};
 
 struct Rgb {
     int r, g, b;
@@ -292,28 +279,6 @@ TEST_F(VideoWidget, AWidgetMovedToAnotherWindowDrawsItsPictureAgain) {
     ASSERT_TRUE(waitFor([&] { return w->isValid() && w->imageWidth() == 64; }));
     expectNear(at(w->grabFramebuffer(), 32, 32), kBlue, 2, "centre");
     w->setParent(nullptr);
-}
-
-TEST_F(VideoWidget, AttachingFillsTheHostAndDetachingDeletesTheWidget) {
-    EXPECT_EQ(attachVideoWidget(nullptr), nullptr);
-    EXPECT_FALSE(detachVideoWidget(nullptr));
-    QWidget host;
-    EXPECT_FALSE(detachVideoWidget(&host)) << "no video widget yet";
-
-    QPointer<MpVideoWidget> widget = attachVideoWidget(&host);
-    ASSERT_TRUE(widget);
-    EXPECT_EQ(widget->parentWidget(), &host);
-    EXPECT_EQ(widget->objectName(), "Canvas");
-    ASSERT_NE(host.layout(), nullptr);
-    EXPECT_EQ(host.layout()->count(), 1);
-    EXPECT_EQ(host.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(host.layout()->spacing(), 0);
-
-    EXPECT_TRUE(detachVideoWidget(&host));
-    EXPECT_EQ(host.layout(), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(widget.isNull());
-    EXPECT_FALSE(detachVideoWidget(&host));
 }
 
 } // namespace

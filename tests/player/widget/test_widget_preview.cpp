@@ -21,6 +21,9 @@
 
 namespace {
 
+::testing::Environment* const kEnd =
+    ::testing::AddGlobalTestEnvironment(new widgettest::EndBeforeLeakCheck);
+
 using widgettest::app;
 using widgettest::waitFor;
 
