@@ -365,8 +365,10 @@ void MpPlayController::notifySeekDone(void* userData) {
 }
 
 bool MpPlayController::procSeekDoneForVideo() {
-    const double audioClock = get_audio_clock();
-    const double videoClock = get_video_clock();
+    // The stored clocks: the drift-corrected video clock still reads the picture from
+    // before the seek, which would never agree with the sound at the target.
+    const double audioClock = is_audio_clock();
+    const double videoClock = is_video_clock();
     const double now = clock_->nowSeconds();
     void* done = nullptr;
     bool show;

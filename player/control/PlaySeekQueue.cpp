@@ -18,7 +18,11 @@ bool seekCheck(double pts, double startPosition, double target) {
         return true;
     if (std::fabs(startPosition - target) < 0.5)
         return true;
-    return target > startPosition && pts - startPosition > target - pts;
+    if (target > startPosition)
+        return pts - startPosition > target - pts;
+    // Backward by less than a second: nearer the target than the start is new too, else
+    // such a seek would wait out the 5 s limit before showing anything.
+    return startPosition - pts > pts - target;
 }
 
 SeekQueue::Offer SeekQueue::offer(const Request& request, double masterClock) {

@@ -31,8 +31,10 @@ bool FakeVideoOutput::onVideoFrame(const AVFrame* frame) {
         queue_.push_back(t);
     }
     queuedClock_ = t;
-    if (host_.is_step())
+    if (host_.is_step()) {
+        ++queuedWhileStepping;
         host_.stream_toggle_pause();
+    }
     return true;
 }
 
@@ -145,6 +147,8 @@ void FakeAudioOutput::device() {
             continue;
         if (host_.is_paused() && !host_.needProcSeekRequest())
             continue;
+        if (realTime && host_.nowMicros() < nextDue_)
+            continue;
         if (host_.checkAutoPause(true)) {
             if (host_.hasVideoOutput()) {
                 std::lock_guard<std::mutex> lock(lock_);
@@ -174,6 +178,7 @@ void FakeAudioOutput::device() {
         if (host_.checkNeedDropAudioDataForSeek(chunk.time))
             continue;
         clock_ = chunk.time + chunk.duration;
+        nextDue_ = host_.nowMicros() + static_cast<int64_t>(chunk.duration * 1000000.0);
         if (host_.procSeekSyncForAudio()) {
             std::lock_guard<std::mutex> lock(lock_);
             played_.push_back(chunk.time);
@@ -194,6 +199,7 @@ MpPlayController::Options FakeRenders::options() {
     o.audio = [this](IRenderHost& host, QObject*) {
         auto a = std::make_unique<FakeAudioOutput>(host);
         a->openOk = audioOpens;
+        a->realTime = audioRealTime;
         audio = a.get();
         return std::unique_ptr<IAudioOutput>(std::move(a));
     };

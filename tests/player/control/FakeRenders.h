@@ -55,6 +55,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> toggles{0};
     std::atomic<int> flushes{0};
+    std::atomic<int> queuedWhileStepping{0};
     std::atomic<int> rebuilds{0};
     std::atomic<int> snapshotBits{0};
     std::atomic<bool> aborted{false};
@@ -79,6 +80,8 @@ public:
 
     bool openOk = true;
     size_t capacity = 8;
+    // Takes each frame only once the one before has had its playing time, as a device.
+    bool realTime = false;
 
     bool openDevice(avMediaInputStream* stream) override;
     void closeDevice() override;
@@ -117,6 +120,7 @@ private:
     std::atomic<bool> inputEnded_{false};
     std::atomic<bool> endReported_{false};
     std::atomic<bool> running_{false};
+    int64_t nextDue_ = 0; // device thread only
     std::thread thread_;
 };
 
@@ -127,6 +131,7 @@ struct FakeRenders {
     FakeAudioOutput* audio = nullptr;
     bool videoOpens = true;
     bool audioOpens = true;
+    bool audioRealTime = false;
     IPlayClock* clock = nullptr;
     std::atomic<QThread*> videoClosedOn{nullptr};
 

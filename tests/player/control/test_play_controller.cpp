@@ -152,10 +152,11 @@ TEST(CommandWaits, closingWakesAWaiterWhoseCommandIsStillQueued) {
         if (state == PLAY_STATE_PAUSED && !held.exchange(true))
             latch.wait();
     };
-    (*p)->start(false, true);
-    (*p)->pause(true, false);
+    MpPlayController* c = p->controller; // alive until the control thread has ended
+    c->start(false, true);
+    c->pause(true, false);
     ASSERT_TRUE(eventually([&] { return held.load(); }));
-    auto stopper = std::async(std::launch::async, [&] { (*p)->stop(true); });
+    auto stopper = std::async(std::launch::async, [c] { c->stop(true); });
     EXPECT_EQ(stopper.wait_for(20ms), std::future_status::timeout);
     auto closer = std::async(std::launch::async, [&] { return p->close(); });
     EXPECT_EQ(stopper.wait_for(10s), std::future_status::ready);
@@ -238,22 +239,16 @@ TEST(StepFrame, whilePausedQueuesExactlyOnePictureAndPausesAgain) {
     p->start(false, true);
     ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > 3; }));
     p->pause(true, true);
-    // Let the dispatcher settle: the queue fills up and nothing more is read.
-    const auto queued = [&] { return p.renders.video->storedClock(); };
-    double before = -1;
-    ASSERT_TRUE(eventually([&] {
-        const double now = queued();
-        const bool still = now == before;
-        before = now;
-        return still;
-    }));
     p.listener.clear();
-    ASSERT_TRUE(p->stepFrame());
-    ASSERT_TRUE(eventually([&] { return queued() > before; }));
-    ASSERT_TRUE(eventually([&] { return p->is_paused() && !p->is_step(); }));
-    EXPECT_NEAR(queued() - before, 0.04, 0.001) << "one picture of a 25 fps clip";
+    for (int step = 1; step <= 3; ++step) {
+        ASSERT_TRUE(p->stepFrame());
+        ASSERT_TRUE(eventually(
+            [&] { return p.renders.video->queuedWhileStepping.load() >= step && !p->is_step(); }));
+        EXPECT_TRUE(p->is_paused());
+        EXPECT_EQ(p.renders.video->queuedWhileStepping.load(), step);
+    }
     EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
-    EXPECT_TRUE(p.listener.states().empty());
+    EXPECT_TRUE(p.listener.states().empty()) << "the state reads 1 throughout";
 }
 
 TEST(StepFrame, whilePlayingPausesAfterTheNextPictureAndTheStateStaysPlaying) {

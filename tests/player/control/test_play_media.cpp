@@ -202,6 +202,26 @@ TEST(Seeking, videoSeeksLandAtTheirTargetsAndReportTheirUserData) {
     EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
 }
 
+// A clock that never moves: no seek can end by a time limit.
+class FrozenClock : public IPlayClock {
+public:
+    int64_t nowMicros() const override { return 1000000; }
+};
+
+TEST(Seeking, aPausedSeekWithSoundLandsWhenTheQueuedPictureMeetsTheSoundNotByATimeLimit) {
+    FrozenClock frozen;
+    Preview p(kClip, kPlayAll, true, true, &frozen);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    int tags[3];
+    const double targets[] = {2.5, 1.2, 0.3};
+    for (int i = 0; i < 3; ++i) {
+        p->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tags[i], 20s)) << targets[i];
+    }
+}
+
 TEST(Seeking, progressReadsTheTargetWhileASeekIsInProgress) {
     Preview p(kClip, kVideoOnly);
     ASSERT_TRUE(p);

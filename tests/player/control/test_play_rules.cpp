@@ -142,6 +142,9 @@ const SeekCheckRow kSeekCheckRows[] = {
     {"forward_far_past_start_but_nearer_start", 5.0, 1.0, 10.0, false},
     {"backward_before_the_start_is_new", 2.0, 8.0, 2.0, true},
     {"backward_not_before_the_start_is_old", 8.5, 8.0, 2.0, false},
+    {"backward_just_behind_the_start_is_old", 7.9, 8.0, 2.0, false},
+    {"short_backward_jump_at_its_target_is_new", 4.44, 5.36, 4.44, true},
+    {"short_backward_jump_nearer_the_start_is_old", 5.0, 5.36, 4.44, false},
     {"short_jump_is_new_once_in_the_target_window", 5.35, 5.0, 5.4, true},
     {"short_jump_before_the_target_window_is_old", 5.2, 5.0, 5.4, false},
 };
