@@ -383,9 +383,10 @@ int optPreset(FnFileOptions* o, const char* name, const char* arg) {
     while (std::fgets(line, sizeof line, file.get())) {
         size_t len = std::strlen(line);
         const bool whole = (len && line[len - 1] == '\n') || std::feof(file.get());
+        const bool skipped = line[0] == '#' || line[0] == '\n' || line[0] == '\r';
         while (len && (line[len - 1] == '\n' || line[len - 1] == '\r'))
             line[--len] = '\0';
-        if (whole && (line[0] == '#' || len == 0))
+        if (whole && skipped)
             continue;
         const char* eq = std::strchr(line, '=');
         // A line longer than the buffer is one bad line, not two.

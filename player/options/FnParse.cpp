@@ -209,11 +209,11 @@ bool isLocalTarget(const char* name) {
     return !std::strchr(name, ':') || !std::strncmp(name, "file:", 5);
 }
 
-int checkOverwrite(const char* name) {
+int checkOverwrite(const char* name, const char* url) {
     const FnGlobals& g = g_fnGlobals;
     if (g.overwrite && !g.neverOverwrite)
         return 0;
-    if (avio_check(name, 0) != 0)
+    if (avio_check(url, 0) != 0)
         return 0; // not there
     if (!g.stdinInteraction || (g.neverOverwrite && !g.overwrite)) {
         av_log(nullptr, AV_LOG_FATAL, "File '%s' already exists. Exiting.\n", name);
@@ -256,7 +256,7 @@ int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* targ
         return AVERROR(EINVAL);
     }
     const std::string url = std::strncmp(name.c_str(), "file:", 5) ? "file:" + name : name;
-    const int ret = checkOverwrite(url.c_str());
+    const int ret = checkOverwrite(name.c_str(), url.c_str());
     if (ret < 0)
         return ret;
     AVIOContext* out = nullptr;

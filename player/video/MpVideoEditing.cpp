@@ -2,7 +2,7 @@
 // through it, and the subtitle overlay on its output.
 #include "video/MpVideoRender.h"
 
-#include "video/ParseLockSeam.h"
+#include "options/FnOptions.h"
 #include "video/SubtitleBlend.h"
 #include "video/VideoEditText.h"
 
@@ -84,7 +84,8 @@ bool MpVideoRender::rebuildEditor(const AVEditConf& settings) {
     if (settings.enableWaterMark && settings.waterMark.path[0] != '\0') {
         description = mpvideo::watermarkDescription(settings.waterMark);
         {
-            std::lock_guard<std::mutex> parsing(mpvideo::inputParseLock());
+            // The option layer's parse state is process-wide; a host parse must not meet this one.
+            std::lock_guard<std::mutex> parsing(fnopt_ParseLock());
             spare.watermarkInput = avMedia_ParseInputFileSimple(description.c_str());
         }
         if (avMediainputfile* mark = spare.watermarkInput) {

@@ -1,6 +1,5 @@
 #include "video/MpVideoRender.h"
 
-#include "video/ParseLockSeam.h"
 #include "video/SubtitleBlend.h"
 #include "video/TFrameConverter.h"
 #include "video/TPixelFormat.h"
@@ -60,7 +59,7 @@ std::unique_ptr<IVideoOutput> createVideoRender(IRenderHost& host, QObject* pare
 
 MpVideoRender::MpVideoRender(IRenderHost& host, QObject* parent)
     : QObject(parent), host_(host), converter_(std::make_unique<TFrameConverter>()) {
-    clock_ = [] { return secondsOf(av_gettime_relative()); };
+    clock_ = [this] { return secondsOf(host_.nowMicros()); };
     frameTimer_.store(now());
 }
 
@@ -358,6 +357,10 @@ void MpVideoRender::refreshTick() {
         if (mpvideo::timeIsSet(lastTime))
             lastPictureDuration_.store(
                 mpvideo::nextPictureDuration(entry.time - lastTime, lastPictureDuration_.load()));
+        else
+            // The first picture after a start or a seek sets the pace: however long its
+            // decoding took, it is not late.
+            frameTimer_.store(now());
         const double delay = host_.compute_target_delay(lastPictureDuration_.load());
         const double wall = now();
         double timer = frameTimer_.load();
@@ -387,6 +390,10 @@ void MpVideoRender::refreshTick() {
         }
         expireSubtitles();
         displayPicture(entry);
+        // The first display also sets up the scalers and the converter; the pictures
+        // after it count from its end.
+        if (!mpvideo::timeIsSet(lastTime))
+            frameTimer_.store(now());
         if (host_.procForNextDisplay())
             takeOutFirst();
         return;
@@ -638,19 +645,16 @@ bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
     if (!converter_->pull(&raw))
         return false;
     FramePtr out(raw);
+    const AVPixFmtDescriptor* od = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(out->format));
     for (int i = 0; i < planeCount_ && i < AV_NUM_DATA_POINTERS && out->data[i]; ++i) {
         uint8_t* dst = entry.widgetFrame->planeData(i);
         if (!dst || out->linesize[i] <= 0)
             continue;
         const int bytes = std::min(entry.widgetFrame->lineBytes(i), out->linesize[i]);
-        int rows = entry.widgetFrame->rows(i);
-        const int vf =
-            std::max<int>(1, pixelFormatDescriptor(widgetFormat_.load())->verticalFactor);
+        const bool chroma = i == 1 || i == 2;
         const int outRows =
-            i == 0 || (pixelFormatDescriptor(widgetFormat_.load())->flags & TPIX_FLAG_PACKED)
-                ? out->height
-                : (out->height + vf - 1) / vf;
-        rows = std::min(rows, outRows);
+            chroma && od ? AV_CEIL_RSHIFT(out->height, od->log2_chroma_h) : out->height;
+        const int rows = std::min(entry.widgetFrame->rows(i), outRows);
         for (int r = 0; r < rows; ++r)
             std::memcpy(dst + static_cast<ptrdiff_t>(r) * entry.widgetFrame->lineBytes(i),
                         out->data[i] + static_cast<ptrdiff_t>(r) * out->linesize[i], bytes);

@@ -62,7 +62,7 @@ public:
     MpVideoRender(IRenderHost& host, QObject* parent = nullptr);
     ~MpVideoRender() override;
 
-    // Seconds on a monotonic clock; tests put their own.
+    // Seconds on the preview's wall clock (the host's, unless a test puts its own).
     void setWallClock(WallClock clock);
     // How long the editor waits for the watermark input per picture before it skips the
     // picture's edited outputs.

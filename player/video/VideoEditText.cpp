@@ -41,7 +41,8 @@ std::string watermarkDescription(const AVWaterMark& mark) {
         const std::string w = decimal(mark.width), h = decimal(mark.height);
         text += ",crop:0:0:0:0:" + w + ":" + h + ":" + w + ":" + h + ":0";
     }
-    text += ",fn:ufile:";
+    // Stock FFmpeg has no Unicode file protocol of its own; paths here are UTF-8 already.
+    text += ",fn:file:";
     const size_t n = strnlen(mark.path, sizeof(mark.path));
     for (size_t i = 0; i < n; ++i) {
         if (mark.path[i] == ',')

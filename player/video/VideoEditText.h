@@ -9,7 +9,7 @@ struct AVWaterMark;
 
 namespace mpvideo {
 
-// "normal=raw:ffmpeg[,crop:...],fn:ufile:<path>" with every "," of the path behind a
+// "normal=raw:ffmpeg[,crop:...],fn:file:<path>" with every "," of the path behind a
 // backslash. Built whole, however long the path grows.
 std::string watermarkDescription(const AVWaterMark& mark);
 

@@ -54,12 +54,20 @@ gen audio.wav \
 gen rgba.png \
     -f lavfi -i "color=c=0xFF000080:size=64x48,format=rgba" -frames:v 1 -f image2 -c:v png
 
+gen opaque.png \
+    -f lavfi -i "color=c=white:size=32x16,format=rgb24" -frames:v 1 -f image2 -c:v png
+
 gen bench_1080p.mp4 \
     -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=10 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
 
+# A file with an attachment stream (the subtitle text) whose name tag tries to climb out.
+gen attach.mkv \
+    -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
+    -attach subs.srt -metadata:s:t mimetype=text/plain -metadata:s:t filename=../evil.srt \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
 # File information and thumbnails: chapters and several streams, programs, cover art,
 # clips whose first ten frames have one colour and the rest another (an H.264 clip with
 # only its first picture intra, a huffyuv clip whose frames carry no picture type), and

@@ -99,7 +99,11 @@ public:
     }
     void outputOriginal(const uint8_t* data, int w, int h, int ls, double pos) override {
         keep(originals, data, w, h, ls, 0, pos);
+        if (duringDisplay)
+            duringDisplay();
     }
+    // Runs inside a display (at its original output), to make a display slow.
+    std::function<void()> duringDisplay;
     void outputRender(const uint8_t* data, int w, int h, int ls, double pos) override {
         keep(renders, data, w, h, ls, 0, pos);
     }

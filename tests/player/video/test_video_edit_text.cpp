@@ -34,11 +34,11 @@ struct DescriptionRow {
 TEST(WatermarkDescription, NamesTheFileBehindEscapedCommasWithACropOnlyForASize) {
     const DescriptionRow rows[] = {
         {"plain path, no size", mark("/m/logo.png", 0, 0, 0, 0, 0),
-         "normal=raw:ffmpeg,fn:ufile:/m/logo.png"},
+         "normal=raw:ffmpeg,fn:file:/m/logo.png"},
         {"one comma in the path", mark("/m/a,b.png", 10, 20, 0, 0, 0),
-         "normal=raw:ffmpeg,fn:ufile:/m/a\\,b.png"},
+         "normal=raw:ffmpeg,fn:file:/m/a\\,b.png"},
         {"a size crops to it", mark("/m/logo.png", 0, 0, 64, 32, 0),
-         "normal=raw:ffmpeg,crop:0:0:0:0:64:32:64:32:0,fn:ufile:/m/logo.png"},
+         "normal=raw:ffmpeg,crop:0:0:0:0:64:32:64:32:0,fn:file:/m/logo.png"},
     };
     for (const DescriptionRow& r : rows)
         EXPECT_EQ(watermarkDescription(r.mark), r.description) << r.name;
@@ -48,7 +48,7 @@ TEST(WatermarkDescription, APathOfManyCommasIsBuiltWhole) {
     std::string path(255, ',');
     const AVWaterMark m = mark(path.c_str(), 0, 0, 0, 0, 0);
     const std::string d = watermarkDescription(m);
-    EXPECT_EQ(d.size(), std::string("normal=raw:ffmpeg,fn:ufile:").size() + 2 * 255);
+    EXPECT_EQ(d.size(), std::string("normal=raw:ffmpeg,fn:file:").size() + 2 * 255);
 }
 
 struct FilterRow {

@@ -130,6 +130,44 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST_F(VideoRenderTest, TheFirstPictureIsNotLateHoweverLongItsDecodingTook) {
+    host.audio = true;
+    host.sync = 0;
+    host.videoClock = nullptr; // no correction against the master
+    push(0.0);
+    push(0.04);
+    push(0.08);
+    clock.now = clock.now + 0.5;
+    render->refreshTick();
+    EXPECT_DOUBLE_EQ(render->currentPictureTime(), 0.0);
+    clock.now = clock.now + 0.04;
+    render->refreshTick();
+    EXPECT_NEAR(render->currentPictureTime(), 0.04, 1e-9);
+    EXPECT_EQ(render->queuedPictures(), 1);
+}
+
+TEST_F(VideoRenderTest, APictureAfterASlowFirstDisplayIsNotDroppedAsLate) {
+    host.audio = true;
+    host.sync = 0;
+    render->setOriginalViewSize(32, 24);
+    push(0.0);
+    push(0.04);
+    push(0.08);
+    const double start = render->frameTimer();
+    clock.now = start;
+    // The sound runs 50 ms ahead of the first picture, as it does after a start.
+    host.master = 0.05;
+    host.duringDisplay = [&] { clock.now = clock.now + 0.1; };
+    render->refreshTick();
+    host.duringDisplay = nullptr;
+    EXPECT_DOUBLE_EQ(render->currentPictureTime(), 0.0);
+    clock.now = start + 0.14;
+    host.master = 0.05 + 0.14;
+    render->refreshTick();
+    EXPECT_NEAR(render->currentPictureTime(), 0.04, 1e-9);
+    EXPECT_EQ(render->queuedPictures(), 1);
+}
+
 TEST_F(VideoRenderTest, APictureFarBehindTheAudioIsDroppedBeforeItIsQueued) {
     host.sync = 0;
     host.audio = true;
