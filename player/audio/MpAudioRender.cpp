@@ -317,7 +317,7 @@ double MpAudioRender::audioClock() const {
     // Before the first callback there is no drift to add to the wall clock yet.
     if (host_.is_paused() || !callbackSeen_)
         return clockAtPause_;
-    return wallSeconds(av_gettime_relative()) + clockDrift_;
+    return wallSeconds(host_.nowMicros()) + clockDrift_;
 }
 
 double MpAudioRender::storedClock() const {
@@ -337,7 +337,7 @@ int MpAudioRender::deviceFrameBytes() const {
 
 void MpAudioRender::fillDeviceBuffer(uint8_t* stream, int length) {
     const int frameBytes = deviceFrameBytes();
-    const int64_t callbackTime = av_gettime_relative();
+    const int64_t callbackTime = host_.nowMicros();
     callbackTime_ = callbackTime;
     if (frameBytes <= 0) {
         std::memset(stream, 0, static_cast<size_t>(std::max(length, 0)));
@@ -532,7 +532,7 @@ bool MpAudioRender::awaitingAutoPause() {
         return false;
     // A pause that never comes must not silence the preview for good.
     if (host_.is_paused() || host_.needProcSeekRequest() ||
-        av_gettime_relative() - autoPauseSince_ > kAutoPauseLimit) {
+        host_.nowMicros() - autoPauseSince_ > kAutoPauseLimit) {
         autoPauseSince_ = kNoAutoPause;
         return false;
     }
@@ -559,11 +559,14 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
         const bool timed = frame->pts != AV_NOPTS_VALUE;
         if (timed && host_.checkNeedDropAudioDataForSeek(frame->pts * kSecondsPerTick))
             continue;
-        // The pause is only asked for; the frame waits at the head, and the queue with
-        // it, until the pause has come.
+        // With video the first picture decides and the frame goes. Without, the pause is
+        // only asked for: the frame waits at the head, and the queue with it, until the
+        // pause has come.
         if (host_.checkAutoPause(true)) {
+            if (host_.hasVideoOutput())
+                return -1;
             holdFrame(std::move(frame), generation);
-            autoPauseSince_ = av_gettime_relative();
+            autoPauseSince_ = host_.nowMicros();
             return -1;
         }
 

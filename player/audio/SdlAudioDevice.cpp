@@ -10,6 +10,12 @@ public:
 
     bool open(const SDL_AudioSpec& wanted, SDL_AudioSpec* obtained) override {
         close();
+        // Asked before SDL runs, SDL would keep its error text in a per-thread block that
+        // this thread (not one of SDL's) never gives back.
+        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+            error_ = "Audio subsystem is not initialized";
+            return false;
+        }
         SDL_AudioSpec want = wanted;
         // The rate and the channel count may change, the sample format may not: the
         // render converts to signed 16-bit itself.

@@ -105,3 +105,10 @@ fi
 gen info_late.mp4 -f lavfi \
     -i "color=c=0x3366CC:size=200x100:rate=25:duration=3[a];color=c=0xCC6633:size=200x100:rate=25:duration=2[b];[a][b]concat=n=2:v=1:a=0" \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -f mp4
+
+# Sound and pictures for twelve seconds, for a preview whose clocks are watched.
+gen av_12s.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4

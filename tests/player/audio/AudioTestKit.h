@@ -40,6 +40,7 @@ public:
     std::atomic<double> dropBefore{-1e9};
     // checkAutoPause(true) answers true this many times.
     std::atomic<int> autoPauses{0};
+    std::atomic<bool> video{false};
 
     std::atomic<int> eofCalls{0};
     mutable std::atomic<int> abortQueries{0};
@@ -53,6 +54,7 @@ public:
         return abort;
     }
     bool is_paused() const override { return paused; }
+    bool hasVideoOutput() const override { return video; }
     bool checkAutoPause(bool fromAudio) override {
         ++autoPauseCalls;
         if (!fromAudio)

@@ -120,6 +120,18 @@ TEST_F(CallbackTest, AutoPausePlaysSilenceUntilPausedAndDropsNoFrame) {
     EXPECT_TRUE(allEqual(play(1024), 2000));
 }
 
+TEST_F(CallbackTest, AutoPauseWithVideoDropsTheFrameTakenAndLetsThePictureDecide) {
+    open();
+    host_.video = true;
+    push(s16(1024, 0, 1000));
+    push(s16(1024, 23220, 2000));
+    host_.autoPauses = 1;
+    const std::vector<int16_t> out = play(1024);
+    EXPECT_TRUE(allEqual(out, 0, 0, 512)) << "one silence chunk for the dropped frame";
+    EXPECT_TRUE(allEqual(out, 2000, 512)) << "the next frame plays at once";
+    EXPECT_EQ(render_.queuedFrames(), 0);
+}
+
 TEST_F(CallbackTest, AStaleFrameKeptForAutoPauseGoesWithASeekFlush) {
     open();
     push(s16(1024, 0, 1000));
