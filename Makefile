@@ -3,13 +3,16 @@
 # make demo-framework  a skinned main window of the framework; its screenshot goes into the build folder
 # make bench  release build, run every benchmark
 # make fuzz   clang build of the fuzz targets, each run for FUZZ_SECONDS (default 60)
+# make demo-player  preview a file (FILE=path) or a generated clip in a window with sound;
+#             SHOT=out.png saves the window AFTER seconds (1) in and ends; without a display
+#             it runs under xvfb-run and saves build/release/player_demo.png
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 FILE  ?=
 FUZZ_SECONDS ?= 60
 CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps test test-tsan test-asan demo demo-framework bench fuzz clean
+.PHONY: all deps test test-tsan test-asan demo demo-framework demo-player bench fuzz clean
 
 all: test
 
@@ -59,6 +62,18 @@ demo-framework: release
 	    xvfb-run -a -s "-screen 0 1280x1024x24" "$$demo" --screenshot "$$out" --quit || exit 1; \
 	fi; \
 	echo "screenshot: $$out"
+
+demo-player: release
+	@clip="$(FILE)"; shot="$(SHOT)"; \
+	if [ -z "$$clip" ]; then \
+	    sh tests/support/make-media.sh $(BUILD)/release/media && \
+	    clip=$(BUILD)/release/media/h264_aac.mp4; \
+	fi; \
+	if [ -z "$$DISPLAY" ] && [ -z "$$shot" ]; then shot=$(BUILD)/release/player_demo.png; fi; \
+	set -- "$$clip"; \
+	if [ -n "$$shot" ]; then set -- "$$@" --screenshot "$$shot" --after "$(or $(AFTER),1)"; fi; \
+	if [ -n "$$DISPLAY" ]; then $(BUILD)/release/examples/player_demo "$$@"; \
+	else xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/release/examples/player_demo "$$@"; fi
 
 bench: release
 	sh tests/support/make-media.sh $(BUILD)/release/media

@@ -295,10 +295,14 @@ bool TLegacyCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
         const int maxSize = maxTileSize();
         const std::vector<TTileSpan> xs = layoutTiles(width, maxSize);
         const std::vector<TTileSpan> ys = layoutTiles(height, maxSize);
+        // Both lists are made before either is kept, so they always have one entry per tile.
+        std::vector<Tile> tiles;
         for (const TTileSpan& y : ys)
             for (const TTileSpan& x : xs)
-                tiles_.push_back(Tile{x, y});
-        textures_.resize(tiles_.size());
+                tiles.push_back(Tile{x, y});
+        std::vector<unsigned> names(tiles.size());
+        tiles_.swap(tiles);
+        textures_.swap(names);
         glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
         for (size_t i = 0; i < tiles_.size(); ++i) {
             glBindTexture(GL_TEXTURE_2D, textures_[i]);

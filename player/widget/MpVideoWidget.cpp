@@ -48,6 +48,8 @@ MpVideoWidget::MpVideoWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::Window
 }
 
 MpVideoWidget::~MpVideoWidget() {
+    // Off the video render's list first, so that no picture arrives while this goes.
+    leaveList();
     // The base's destructor ends the context; this part of the object is gone by then.
     QObject::disconnect(contextGone_);
     dropCanvas();
@@ -90,10 +92,14 @@ void MpVideoWidget::chooseCanvas() {
     const bool rectangle = ctx->hasExtension(QByteArrayLiteral("GL_EXT_texture_rectangle")) ||
                            ctx->hasExtension(QByteArrayLiteral("GL_ARB_texture_rectangle"));
     replaceCanvas(nullptr);
-    if (rectangle && !canvasChoice().forceLegacy)
-        replaceCanvas(new TModernCanvas);
-    else
-        replaceCanvas(new TLegacyCanvas);
+    try {
+        if (rectangle && !canvasChoice().forceLegacy)
+            replaceCanvas(new TModernCanvas);
+        else
+            replaceCanvas(new TLegacyCanvas);
+    } catch (...) {
+        // No canvas: pictures are kept and the widget stays black.
+    }
 }
 
 void MpVideoWidget::initializePrivateBackend() {

@@ -1,4 +1,5 @@
 #include "MpVideoWidget.h"
+#include "WidgetTestKit.h"
 #include "video/TPixelFormat.h"
 #include "video/TPlanarBuffer.h"
 #include "widget/MpVideoCanvas.h"
@@ -22,43 +23,13 @@
 
 namespace {
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "player_widget_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return instance;
-}
+::testing::Environment* const kEnd =
+    ::testing::AddGlobalTestEnvironment(new widgettest::EndBeforeLeakCheck);
 
-// Runs the event loop until the condition holds or the deadline passes.
-bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// A one-plane picture filled with one pixel value.
-std::unique_ptr<TPlanarBuffer> solid(int width, int height, std::initializer_list<uint8_t> pixel,
-                                     int padding = 0) {
-    const int bytes = static_cast<int>(pixel.size());
-    auto b = std::make_unique<TPlanarBuffer>(1);
-    const int lineBytes = width * bytes + padding;
-    b->setPlane(0, lineBytes, height, 32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            std::memcpy(b->planeData(0) + y * lineBytes + x * bytes, std::data(pixel), bytes);
-    return b;
-}
-
-class ProbeWidget : public MpVideoWidget {
-public:
-    using MpVideoWidget::pendingFrame;
-};
+using widgettest::app;
+using widgettest::ProbeWidget;
+using widgettest::solid;
+using widgettest::waitFor;
 
 struct Rgb {
     int r, g, b;
@@ -191,13 +162,49 @@ TEST_F(VideoWidget, PicturesFromAnotherThreadArriveOnTheGuiThread) {
     expectNear(at(w->grabFramebuffer(), 32, 32), kBlue, 2, "centre");
 }
 
-TEST_F(VideoWidget, APictureLabelledLargerThanItsBufferUploadsOnlyWhatIsThere) {
+// The upload rules hold for both canvases (the tiled one forced, with small tiles).
+class EachCanvas : public VideoWidget, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        VideoWidget::SetUp();
+        if (GetParam())
+            setCanvasChoice(TCanvasChoice{true, 64});
+    }
+};
+
+TEST_P(EachCanvas, APictureLabelledLargerThanItsBufferUploadsOnlyWhatIsThere) {
     auto w = shown(64, 64);
     // 64 x 64 claimed, 32 x 16 held: the upload must stay inside the plane (ASan).
     auto small = solid(32, 16, {255, 0, 0});
     renderAndWait(*w, small.get(), TPIX_FMT_BGR24, 64, 64, 64);
     expectNear(at(w->grabFramebuffer(), 4, 4), kBlue, 2, "held part");
 }
+
+TEST_P(EachCanvas, PaddedLinesAreReadAtTheirLineBytes) {
+    const int width = 90;
+    const int height = 60;
+    auto w = shown(width, height);
+    // Left half blue, right half red, each row followed by 18 bytes of padding: a canvas
+    // that read rows at the picture width would slant the border.
+    auto b = solid(width, height, {255, 0, 0}, 18);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x) {
+            uint8_t* p = b->planeData(0) + y * b->lineBytes(0) + x * 3;
+            p[0] = 0;
+            p[2] = 255;
+        }
+    renderAndWait(*w, b.get(), TPIX_FMT_BGR24, width, height, width);
+    const QImage image = w->grabFramebuffer();
+    for (int y : {2, height / 2, height - 3}) {
+        expectNear(at(image, width / 2 - 4, y), kBlue, 2, "left of the border");
+        expectNear(at(image, width / 2 + 4, y), Rgb{255, 0, 0}, 2, "right of the border");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvases, EachCanvas, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "tiled" : "rectangle";
+                         });
 
 TEST_F(VideoWidget, ThePixelAspectWidensTheDisplaySize) {
     auto w = shown(200, 100);
@@ -240,26 +247,38 @@ TEST_F(VideoWidget, TheLegacyCanvasShowsAWideGradientWithoutASeam) {
     }
 }
 
-TEST_F(VideoWidget, AttachingFillsTheHostAndDetachingDeletesTheWidget) {
-    EXPECT_EQ(attachVideoWidget(nullptr), nullptr);
-    EXPECT_FALSE(detachVideoWidget(nullptr));
-    QWidget host;
-    EXPECT_FALSE(detachVideoWidget(&host)) << "no video widget yet";
+TEST_F(VideoWidget, ClearShowsBlackAndForgetsTheImage) {
+    auto w = shown(64, 64);
+    auto picture = solid(64, 64, {255, 255, 255});
+    renderAndWait(*w, picture.get(), TPIX_FMT_BGR24, 64, 64, 64);
+    w->clear();
+    EXPECT_EQ(w->imageWidth(), 0);
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlack, 0, "centre");
+}
 
-    QPointer<MpVideoWidget> widget = attachVideoWidget(&host);
-    ASSERT_TRUE(widget);
-    EXPECT_EQ(widget->parentWidget(), &host);
-    EXPECT_EQ(widget->objectName(), "Canvas");
-    ASSERT_NE(host.layout(), nullptr);
-    EXPECT_EQ(host.layout()->count(), 1);
-    EXPECT_EQ(host.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(host.layout()->spacing(), 0);
+TEST_F(VideoWidget, YuyvIsNotDrawnWithoutTheAppleYcbcrExtension) {
+    auto w = shown(64, 64);
+    if (w->isExtensionSupportedYUYV422())
+        GTEST_SKIP() << "this GL draws YUYV";
+    auto yuyv = solid(64, 64, {235, 128}); // white luma, neutral chroma
+    renderAndWait(*w, yuyv.get(), TPIX_FMT_YUYV422, 64, 64, 64);
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlack, 0, "centre");
+}
 
-    EXPECT_TRUE(detachVideoWidget(&host));
-    EXPECT_EQ(host.layout(), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(widget.isNull());
-    EXPECT_FALSE(detachVideoWidget(&host));
+TEST_F(VideoWidget, AWidgetMovedToAnotherWindowDrawsItsPictureAgain) {
+    auto w = shown(64, 64);
+    auto blue = solid(64, 64, {255, 0, 0});
+    renderAndWait(*w, blue.get(), TPIX_FMT_BGR24, 64, 64, 64);
+    // A new top level gives the widget a new context: the canvas goes with the old one.
+    QWidget window;
+    window.resize(64, 64);
+    w->setParent(&window);
+    w->move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return w->isValid() && w->imageWidth() == 64; }));
+    expectNear(at(w->grabFramebuffer(), 32, 32), kBlue, 2, "centre");
+    w->setParent(nullptr);
 }
 
 } // namespace
