@@ -11,17 +11,11 @@
 #include <QMetaObject>
 #include <cstring>
 
-#if __has_include("MpVideoWidget.h")
 #include "MpVideoWidget.h"
+
 static IVideoSink* sinkOf(MpVideoWidget* widget) {
     return widget;
 }
-#else
-// Until the widget's own header is there, a widget is its sink.
-static IVideoSink* sinkOf(MpVideoWidget* widget) {
-    return reinterpret_cast<IVideoSink*>(widget);
-}
-#endif
 
 MpPlayController* MpPlayController::createInstance(avMediainputfile* input) {
     return createInstance(input, Options());
