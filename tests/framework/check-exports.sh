@@ -13,14 +13,30 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwFileUtils::isFolderPathWritable(QString const&)' \
             'FwApplicationUpdate::checkApplicationUpdate(QString&)' \
             'FwInstallInfo::latestVersion(QString const&)' \
-            'Framework::customizeWidgetStyle(QWidget*)'; do
+            'Framework::customizeWidgetStyle(QWidget*)' \
+            'FwWidgetBase::postCreateDerivedWidget(bool, bool, QMenuBar*)' \
+            'FwWidgetBase::setWindowFlagsEx(int)' 'FwWidgetBase::staticMetaObject' \
+            'FwDialogBase::postCreateDerivedDialog(bool, bool, QMenuBar*)' \
+            'FwDialogBase::exec()' 'FwDialogBase::getPopupDialogCount()' \
+            'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
+            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
+            'FwMessageBox::question(' 'FwMessageBox::staticMetaObject' \
+            'FwInputDialog::textValue() const' 'FwWaitingBar::setMovieImage(QString const&)' \
+            'FwWaitingWidget::closeDialog()' 'FwCommonMainWindowInt::popFeedbackDlg(bool)' \
+            'FwMainWindowBase::postCreateDerivedMainWindow(bool, bool, QMenuBar*)' \
+            'FwMainWindowBase::staticMetaObject' 'FwNativeMainWindow::saveWindowPos()' \
+            'FwNativeMainWindow::staticMetaObject'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
     fi
 done
 for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
-            'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo'; do
+            'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
+            'FwWidgetFrame::' 'FwWinTitleBar' \
+            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
+            'CustomProgressBar' 'FwMainWindowCore' 'FwDialogForm::' 'FwWaitingMovie::' \
+            'openExternalAddress'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
