@@ -180,7 +180,9 @@ void FwPackageDownload::start(bool fetchDigest) {
     m_installFailed = false;
     if (m_partComplete && m_partMismatch) {
         // The whole file is held and does not match the published digest: the bytes
-        // are wrong, and resuming would only keep them.
+        // are wrong, and resuming would only keep them. The digest may be the stale one,
+        // so it is fetched again as well.
+        m_digest.clear();
         QFile::remove(partDataPath());
         QFile::remove(resumePath());
         m_received = m_startOffset = m_total = 0;

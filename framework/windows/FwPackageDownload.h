@@ -61,7 +61,8 @@ public:
     bool installFailed() const { return m_installFailed; }
 
     // One attempt. The digest is fetched when asked or when none is held yet; a
-    // complete part file that failed its digest is dropped and fetched from byte 0.
+    // complete part file that failed its digest is dropped and fetched from byte 0, its
+    // digest with it.
     void start(bool fetchDigest);
     // Stops the data transfer first, then saves the resume state; nothing more is reported.
     void cancel();
