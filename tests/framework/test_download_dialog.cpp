@@ -9,6 +9,7 @@
 #include "FwWindowKit.h"
 #include "HttpTestServer.h"
 #include "fwFileDownloadDialog.h"
+#include "helpers/ModalScript.h"
 #include "helpers/PackageServer.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 
 namespace {
@@ -84,14 +84,11 @@ protected:
             EXPECT_EQ(md5Hex(readFile(url.toLocalFile())), md5Hex(srv.package));
         }
     }
-    // Queues the button to press on the next message box, noting its text; before runs
-    // just before the press, after once the box has gone (with the dialog it sat over).
-    void answer(const QString& button, std::function<void()> before = nullptr,
-                std::function<void(QWidget*)> after = nullptr) {
-        steps.push_back({button, std::move(before), std::move(after)});
-        if (steps.size() == 1)
-            arm();
+    // The button to press on the next message box; before runs just before the press.
+    void answer(const QString& button, std::function<void(QWidget*)> before = nullptr) {
+        script.then(QStringLiteral("FwMessageBox"), button, std::move(before));
     }
+    QStringList questions() const { return script.messages(); }
 
     FwLayout layout;
     mp::test::TimeLimit limit{60000};
@@ -99,47 +96,8 @@ protected:
     PackageServer srv;
     mp::test::UrlRecorder recorder{{QStringLiteral("file")}};
     mp::test::ModalAnswerer answerer{30000};
-    QStringList questions;
+    mp::test::ModalScript script{answerer};
     bool launched = false;
-
-private:
-    struct Step {
-        QString button;
-        std::function<void()> before;
-        std::function<void(QWidget*)> after;
-    };
-    // The answerer sees every modal window, the download dialog among them: that one is
-    // let be, and the step waits for the next window.
-    void arm() {
-        answerer.answerNext([this](QWidget* window) {
-            auto* box = qobject_cast<FwMessageBox*>(window);
-            if (!box) {
-                arm();
-                return;
-            }
-            const Step step = steps.front();
-            steps.pop_front();
-            questions << box->labelInfo();
-            if (step.before)
-                step.before();
-            QWidget* over = box->parentWidget();
-            QAbstractButton* pressed = nullptr;
-            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-                if (b->text().remove(QLatin1Char('&')) == step.button)
-                    pressed = b;
-            if (!pressed) {
-                ADD_FAILURE() << "no button " << step.button.toStdString();
-                box->reject();
-            } else {
-                pressed->click();
-            }
-            if (step.after)
-                QTimer::singleShot(0, over, [over, after = step.after] { after(over); });
-            if (!steps.empty())
-                arm();
-        });
-    }
-    std::deque<Step> steps;
 };
 
 const char kFailure[] = "Failed to download files, please check if the internet connection is "
@@ -165,7 +123,7 @@ TEST_F(DownloadDialog, OpensOnTheFolderPageThenDownloadsVerifiesAndHandsOverOnOk
     answer(QStringLiteral("OK"));
     EXPECT_EQ(run(dialog), int(QDialog::Accepted));
     EXPECT_TRUE(dialog.isInstallerLaunched());
-    EXPECT_EQ(questions, QStringList{QLatin1String(kCompleted)});
+    EXPECT_EQ(questions(), QStringList{QLatin1String(kCompleted)});
     ASSERT_EQ(recorder.urls().size(), 1);
     expectOnlyVerifiedHandOvers();
     EXPECT_EQ(child<QLabel>(&dialog, "lblInfoShow")->text(),
@@ -177,12 +135,13 @@ TEST_F(DownloadDialog, OpensOnTheFolderPageThenDownloadsVerifiesAndHandsOverOnOk
 }
 
 TEST_F(DownloadDialog, CancelOnTheCompletedQuestionKeepsThePackageAndHandsNothingOver) {
-    answer(QStringLiteral("Cancel"), nullptr, [](QWidget* dialog) {
-        // Still open, on the download page with only OK.
-        EXPECT_FALSE(child(dialog, "btnOK")->isHidden());
-        EXPECT_TRUE(child(dialog, "btnCancel")->isHidden());
-        child(dialog, "btnOK")->click();
-    });
+    answer(QStringLiteral("Cancel"));
+    // Still open, on the download page with only OK.
+    script.then(QStringLiteral("fwFileDownloadDialog"), QStringLiteral("btnOK"),
+                [](QWidget* dialog) {
+                    EXPECT_FALSE(child(dialog, "btnOK")->isHidden());
+                    EXPECT_TRUE(child(dialog, "btnCancel")->isHidden());
+                });
     EXPECT_EQ(runNew(), int(QDialog::Accepted));
     EXPECT_FALSE(launched);
     EXPECT_TRUE(recorder.urls().isEmpty());
@@ -214,8 +173,8 @@ TEST_P(DownloadOutcome, EndsAsTheServerDecides) {
     EXPECT_EQ(launched, row.handedOver);
     EXPECT_EQ(recorder.urls().size(), row.handedOver ? 1 : 0);
     expectOnlyVerifiedHandOvers();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions.at(0), QLatin1String(row.handedOver ? kCompleted : kFailure));
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_EQ(questions().at(0), QLatin1String(row.handedOver ? kCompleted : kFailure));
     if (row.handedOver) {
         EXPECT_EQ(readFile(path(QStringLiteral("setup.exe"))), srv.package);
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("setup.exe.part2"))));
@@ -349,7 +308,8 @@ TEST_F(DownloadDialog, RetryFetchesAMissingDigestAndDownloadsAWrongOneFromZero) 
             srv.digestText.reset();
         else
             srv.digestText = QByteArray(32, 'b');
-        answer(QStringLiteral("Retry"), [this] { srv.digestText = md5Hex(srv.package) + "\n"; });
+        answer(QStringLiteral("Retry"),
+               [this](QWidget*) { srv.digestText = md5Hex(srv.package) + "\n"; });
         answer(QStringLiteral("OK"));
         const int before = srv.server.requestCount();
         EXPECT_EQ(runNew(), int(QDialog::Accepted));
@@ -373,9 +333,9 @@ TEST_F(DownloadDialog, AVerifiedFileThatCannotBePutInPlaceKeepsItsPartFiles) {
     QDir().mkpath(path(QStringLiteral("setup.exe/inside")));
     answer(QStringLiteral("Cancel"));
     EXPECT_EQ(runNew(), int(QDialog::Rejected));
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_NE(questions.at(0), QLatin1String(kFailure));
-    EXPECT_TRUE(questions.at(0).contains(QStringLiteral("could not be saved")));
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_NE(questions().at(0), QLatin1String(kFailure));
+    EXPECT_TRUE(questions().at(0).contains(QStringLiteral("could not be saved")));
     EXPECT_EQ(readFile(path(QStringLiteral("setup.exe.part2"))), srv.package);
     EXPECT_TRUE(recorder.urls().isEmpty());
 
@@ -425,7 +385,7 @@ TEST_F(DownloadDialog, HttpsNeedsATrustedCertificate) {
 
     answer(QStringLiteral("Cancel"));
     EXPECT_EQ(runNew(tls.address()), int(QDialog::Rejected));
-    EXPECT_EQ(questions, QStringList{QLatin1String(kFailure)});
+    EXPECT_EQ(questions(), QStringList{QLatin1String(kFailure)});
     EXPECT_TRUE(recorder.urls().isEmpty());
 
     QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
