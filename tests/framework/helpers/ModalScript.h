@@ -24,7 +24,8 @@ class ModalScript {
 public:
     explicit ModalScript(ModalAnswerer& answerer) : m_answerer(answerer) {}
 
-    // before runs with the window just before the click.
+    // before runs with the window just before the click; with no button the window is
+    // only looked at and left to close by itself.
     void then(const QString& window, const QString& button,
               std::function<void(QWidget*)> before = nullptr) {
         m_steps.push_back({window, button, std::move(before)});
@@ -59,6 +60,11 @@ private:
                 m_messages << box->labelInfo();
             if (step.before)
                 step.before(window);
+            if (step.button.isEmpty()) {
+                if (!m_steps.empty())
+                    arm();
+                return;
+            }
             QAbstractButton* found = nullptr;
             for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
                 if (b->objectName() == step.button ||
