@@ -273,29 +273,39 @@ TEST_F(DownloadDialog, AnInterruptedDownloadResumesByteIdenticalAtTenRandomPoint
     EXPECT_EQ(identical, 10);
 }
 
-TEST_F(DownloadDialog, CancelDuringTheTransferSavesTheHeldCountAndTheNextDialogResumes) {
+TEST_F(DownloadDialog, CancelOrCloseDuringTheTransferSavesTheHeldCountAndTheNextDialogResumes) {
     srv.package = mp::test::packageBytes(8 << 20);
     srv.digestText = md5Hex(srv.package) + "\n";
-    {
-        fwFileDownloadDialog dialog(nullptr, &nam);
-        ASSERT_TRUE(dialog.setDownloadUrl(srv.address()));
-        QObject::connect(dialog.download(), &FwPackageDownload::progress, &dialog,
-                         [&dialog](qint64 received, qint64) {
-                             if (received > 0 && dialog.isVisible())
-                                 child(&dialog, "btnCancel")->click();
-                         });
-        EXPECT_EQ(run(dialog), int(QDialog::Rejected));
-    }
-    const qint64 held = QFileInfo(path(QStringLiteral("setup.exe.part2"))).size();
-    ASSERT_GT(held, 0);
-    ASSERT_LT(held, srv.package.size());
-    EXPECT_EQ(readFile(path(QStringLiteral("setup.exe.part1"))), QByteArray::number(held));
-    EXPECT_TRUE(recorder.urls().isEmpty());
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        recorder.clear();
+        {
+            fwFileDownloadDialog dialog(nullptr, &nam);
+            ASSERT_TRUE(dialog.setDownloadUrl(srv.address()));
+            QObject::connect(dialog.download(), &FwPackageDownload::progress, &dialog,
+                             [&dialog, close](qint64 received, qint64) {
+                                 if (received == 0 || !dialog.isVisible())
+                                     return;
+                                 if (close)
+                                     dialog.close();
+                                 else
+                                     child(&dialog, "btnCancel")->click();
+                             });
+            EXPECT_EQ(run(dialog), int(QDialog::Rejected));
+        }
+        const qint64 held = QFileInfo(path(QStringLiteral("setup.exe.part2"))).size();
+        ASSERT_GT(held, 0);
+        ASSERT_LT(held, srv.package.size());
+        EXPECT_EQ(readFile(path(QStringLiteral("setup.exe.part1"))), QByteArray::number(held));
+        EXPECT_TRUE(recorder.urls().isEmpty());
 
-    answer(QStringLiteral("OK"));
-    EXPECT_EQ(runNew(), int(QDialog::Accepted));
-    expectOnlyVerifiedHandOvers();
-    EXPECT_EQ(readFile(path(QStringLiteral("setup.exe"))), srv.package);
+        answer(QStringLiteral("OK"));
+        EXPECT_EQ(runNew(), int(QDialog::Accepted));
+        expectOnlyVerifiedHandOvers();
+        EXPECT_EQ(readFile(path(QStringLiteral("setup.exe"))), srv.package);
+    }
 }
 
 TEST_F(DownloadDialog, RetryFetchesAMissingDigestAndDownloadsAWrongOneFromZero) {

@@ -17,6 +17,7 @@
 #include "FwWebRequest.h"
 #include "FwWindowKit.h"
 #include "HttpTestServer.h"
+#include "fwFileDownloadDialog.h"
 #include "helpers/ModalScript.h"
 #include "helpers/PackageServer.h"
 
@@ -267,6 +268,24 @@ TEST_F(UpdateFlow, TheProgressDialogRejectsOnCancelAndOnClose) {
         });
         EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
     }
+}
+
+TEST_F(UpdateFlow, TheNoticeAndTheProgressDialogFollowALanguageChangeAndTheDownloadDoesNot) {
+    FwUpdateDialog notice;
+    FwProgressDialog progress;
+    fwFileDownloadDialog download;
+    {
+        mp::test::MarkingTranslator marking; // installing it sends the language change
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notice.windowTitle(), QStringLiteral("[FwUpdateDialog]Update"));
+        EXPECT_EQ(notice.findChild<QPushButton*>(QStringLiteral("btnUpdateNow"))->text(),
+                  QStringLiteral("[FwUpdateDialog]Update Now"));
+        EXPECT_EQ(progress.findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(),
+                  QStringLiteral("[FwProgressDialog]Cancel"));
+        EXPECT_EQ(download.windowTitle(), QStringLiteral("Check for New Version"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice.windowTitle(), QStringLiteral("Update"));
 }
 
 // --- the main window's side
