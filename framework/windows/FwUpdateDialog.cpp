@@ -101,6 +101,7 @@ void FwUpdateDialog::checkDownloadedPackage() {
     m_package = new FwPackageDownload(m_manager, this);
     m_bPackagePresent = false;
     m_strPackagePath.clear();
+    m_bChecking = false;
     // An address that may not be downloaded has no digest to check a file against.
     if (!m_package->setAddress(m_strDownloadUrl, allowHttp))
         return;
