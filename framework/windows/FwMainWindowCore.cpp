@@ -9,6 +9,7 @@
 #include "FwProductInfo.h"
 #include "FwResourceMgr.h"
 #include "FwSettings.h"
+#include "FwStandardMainWindowDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,7 +27,8 @@
 
 namespace {
 
-FwMainWindowDialogs* g_dialogs = nullptr;
+// The framework's own update dialogs unless the host sets others (or none).
+FwMainWindowDialogs* g_dialogs = FwStandardMainWindowDialogs::instance();
 
 const char kGeometryKey[] = "Application/geometry";
 

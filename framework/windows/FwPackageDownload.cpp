@@ -1,7 +1,10 @@
 #include "FwPackageDownload.h"
 
+#include "FwSettings.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +82,10 @@ QString FwPackageDownload::packageFileName(const QUrl& address) {
     const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
     return QLatin1String(kFallbackName) +
            (isPlainSuffix(suffix) ? QLatin1Char('.') + suffix : QString());
+}
+
+bool FwPackageDownload::httpAllowedBySettings() {
+    return FwSettings::instance()->applicationParam(QLatin1String(kAllowHttpKey), false).toBool();
 }
 
 bool FwPackageDownload::isDownloadAddress(const QUrl& address, bool allowHttp) {
@@ -170,14 +177,18 @@ void FwPackageDownload::start(bool fetchDigest) {
     if (!m_address.isValid() || m_data)
         return;
     m_cancelled = false;
-    if (m_partComplete && !m_digest.isEmpty()) {
+    m_installFailed = false;
+    if (m_partComplete && m_partMismatch) {
         // The whole file is held and does not match the published digest: the bytes
-        // are wrong, and resuming would only keep them.
+        // are wrong, and resuming would only keep them. The digest may be the stale one,
+        // so it is fetched again as well.
+        m_digest.clear();
         QFile::remove(partDataPath());
         QFile::remove(resumePath());
         m_received = m_startOffset = m_total = 0;
     }
     m_partComplete = false;
+    m_partMismatch = false;
     m_reception = Reception::Undecided;
     if (fetchDigest || m_digest.isEmpty())
         requestDigest();
@@ -225,6 +236,13 @@ void FwPackageDownload::checkExistingPackage() {
     const bool verified = fileDigest(packagePath()) == m_digest;
     QMetaObject::invokeMethod(
         this, [this, verified] { emit existingPackageChecked(verified); }, Qt::QueuedConnection);
+}
+
+bool FwPackageDownload::openVerifiedPackage() {
+    const QString package = packagePath();
+    if (m_digest.isEmpty() || !QFileInfo(package).isFile() || fileDigest(package) != m_digest)
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(package).absoluteFilePath()));
 }
 
 void FwPackageDownload::requestDigest() {
@@ -358,8 +376,13 @@ void FwPackageDownload::completeIfDone() {
     if (m_cancelled || m_data || m_digestPending)
         return;
     bool verified = false;
-    if (m_partComplete && !m_digest.isEmpty() && fileDigest(partDataPath()) == m_digest)
-        verified = installVerifiedFile();
+    if (m_partComplete && !m_digest.isEmpty()) {
+        m_partMismatch = fileDigest(partDataPath()) != m_digest;
+        if (!m_partMismatch) {
+            verified = installVerifiedFile();
+            m_installFailed = !verified;
+        }
+    }
     emit finished(verified);
 }
 

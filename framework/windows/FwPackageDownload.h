@@ -27,6 +27,8 @@ public:
     // that could name anything else (empty, ".", "..", separators, control characters)
     // gives a fixed name that keeps the original suffix when that is plain.
     static QString packageFileName(const QUrl& address);
+    // Whether the settings (kAllowHttpKey) let plain http through.
+    static bool httpAllowedBySettings();
     // Only http and https, and http only when allowHttp is set.
     static bool isDownloadAddress(const QUrl& address, bool allowHttp);
     // The first whitespace-separated token of a digest file, lowercased; empty when it is
@@ -54,15 +56,22 @@ public:
     qint64 total() const { return m_total; }
     QString expectedDigest() const { return m_digest; }
     bool isRunning() const { return m_data || m_digestReply; }
+    // The last attempt held the verified bytes but could not put the package in place;
+    // the part files are kept, so the next attempt only finishes.
+    bool installFailed() const { return m_installFailed; }
 
     // One attempt. The digest is fetched when asked or when none is held yet; a
-    // complete part file that failed its digest is dropped and fetched from byte 0.
+    // complete part file that failed its digest is dropped and fetched from byte 0, its
+    // digest with it.
     void start(bool fetchDigest);
     // Stops the data transfer first, then saves the resume state; nothing more is reported.
     void cancel();
 
     // Fetches the digest (when none is held) and checks a package already in the folder.
     void checkExistingPackage();
+    // Hands the package to the desktop, checking its digest once more right before, so
+    // that nothing but the verified file is ever opened; false when it was not opened.
+    bool openVerifiedPackage();
 
 signals:
     void progress(qint64 received, qint64 total);
@@ -95,6 +104,8 @@ private:
     bool m_digestPending = false;
     bool m_checkingExisting = false;
     bool m_partComplete = false; // the last attempt ended with the whole package held
+    bool m_partMismatch = false; // ... and those bytes failed the digest
+    bool m_installFailed = false;
     bool m_cancelled = false;
     Reception m_reception = Reception::Undecided;
     QPointer<QNetworkReply> m_data;

@@ -36,7 +36,8 @@ for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBase
             'FwWidgetFrame::' 'FwWinTitleBar' \
             'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
             'CustomProgressBar' 'FwMainWindowCore' 'FwDialogForm::' 'FwWaitingMovie::' \
-            'openExternalAddress'; do
+            'openExternalAddress' 'FwPackageDownload' 'fwFileDownloadDialog' 'FwUpdateDialog' \
+            'FwProgressDialog' 'FwStandardMainWindowDialogs' 'FwUpdateForms'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
