@@ -39,6 +39,13 @@ endfunction()
 function(mp_add_library name)
     cmake_parse_arguments(A "" "" "SOURCES;INCLUDE;PRIVATE_INCLUDE;LINK" ${ARGN})
     add_library(${name}Obj OBJECT ${A_SOURCES})
+    # A header that a pull adds must be moc'ed in a build tree made before it came: make
+    # the code generator depend on every header, not only on those of its last run.
+    set(headers ${A_SOURCES})
+    list(FILTER headers INCLUDE REGEX "\\.h$")
+    if(headers)
+        set_property(TARGET ${name}Obj PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
+    endif()
     mp_defaults(${name}Obj)
     target_include_directories(${name}Obj PUBLIC ${A_INCLUDE} PRIVATE ${A_PRIVATE_INCLUDE})
     target_link_libraries(${name}Obj PUBLIC ${A_LINK})
