@@ -13,14 +13,22 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwFileUtils::isFolderPathWritable(QString const&)' \
             'FwApplicationUpdate::checkApplicationUpdate(QString&)' \
             'FwInstallInfo::latestVersion(QString const&)' \
-            'Framework::customizeWidgetStyle(QWidget*)'; do
+            'Framework::customizeWidgetStyle(QWidget*)' \
+            'FwWidgetBase::postCreateDerivedWidget(bool, bool, QMenuBar*)' \
+            'FwWidgetBase::setWindowFlagsEx(int)' 'FwWidgetBase::staticMetaObject' \
+            'FwDialogBase::postCreateDerivedDialog(bool, bool, QMenuBar*)' \
+            'FwDialogBase::exec()' 'FwDialogBase::getPopupDialogCount()' \
+            'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
+            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
     fi
 done
 for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
-            'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo'; do
+            'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
+            'FwWidgetFrame::' 'FwWinTitleBar' \
+            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
