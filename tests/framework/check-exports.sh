@@ -19,7 +19,9 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwDialogBase::postCreateDerivedDialog(bool, bool, QMenuBar*)' \
             'FwDialogBase::exec()' 'FwDialogBase::getPopupDialogCount()' \
             'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
-            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject'; do
+            'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
+            'FwColorDialog::staticMetaObject' 'FwColorDialog::customColor(int)' \
+            'FwColorDialog::setCurrentColor(QColor const&)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
@@ -28,7 +30,8 @@ done
 for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBaseOverride' \
             'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
             'FwWidgetFrame::' 'FwWinTitleBar' \
-            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::'; do
+            'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
+            'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
