@@ -187,13 +187,7 @@ void FwColorDialog::buildLayout() {
     right->addWidget(m_panel);
     client.layout->addWidget(content);
 
-    m_buttons = FwDialogForm::addButtonBox(client, "verticalLayout",
-                                           QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    m_buttons->parentWidget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_buttons->parentWidget()->layout()->setSpacing(6);
-    m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_buttons = FwChooserForm::addOkCancel(this, client);
 }
 
 void FwColorDialog::retranslateStrings() {
@@ -333,9 +327,7 @@ void FwColorDialog::_q_newColorTypedIn(QRgb rgb) {
 // --- results
 
 void FwColorDialog::open(QObject* receiver, const char* member) {
-    connect(this, SIGNAL(colorSelected(QColor)), receiver, member);
-    m_receiver = receiver;
-    m_member = member;
+    m_link.connect(this, SIGNAL(colorSelected(QColor)), receiver, member);
     QDialog::open();
 }
 
@@ -347,11 +339,7 @@ void FwColorDialog::done(int result) {
     } else {
         m_selected = QColor();
     }
-    if (m_receiver && !m_member.isEmpty()) {
-        disconnect(this, SIGNAL(colorSelected(QColor)), m_receiver, m_member.constData());
-        m_receiver = nullptr;
-    }
-    m_member.clear();
+    m_link.release(this, SIGNAL(colorSelected(QColor)));
 }
 
 // --- the tables

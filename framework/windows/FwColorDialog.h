@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FwChooserForm.h"
 #include "FwDialogBase.h"
 #include "FwExport.h"
 
@@ -98,6 +99,5 @@ private:
     QColor m_selected;
     int m_nextCustom = 0;
     bool m_smallDesktop = false;
-    QPointer<QObject> m_receiver;
-    QByteArray m_member;
+    FwChooserForm::ReceiverLink m_link;
 };

@@ -21,7 +21,8 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
             'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
             'FwColorDialog::staticMetaObject' 'FwColorDialog::customColor(int)' \
-            'FwColorDialog::setCurrentColor(QColor const&)'; do
+            'FwColorDialog::setCurrentColor(QColor const&)' \
+            'FwFontDialog::staticMetaObject' 'FwFontDialog::setCurrentFont(QFont const&)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
@@ -31,7 +32,8 @@ for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBase
             'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
             'FwWidgetFrame::' 'FwWinTitleBar' \
             'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
-            'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::'; do
+            'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::' \
+            'FwFontRules::'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
