@@ -32,8 +32,8 @@ public:
     // Runs the update notice and the download it asks for; true when the program is to
     // end now (an installer was started), so the window closes.
     virtual bool runUpdateNotice(QWidget* window, FwApplicationUpdate* update) = 0;
-    // Builds and runs the about dialog over window.
-    virtual void runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) = 0;
+    // Builds and runs the about dialog over window; the framework's own unless overridden.
+    virtual void runAbout(QWidget* window, FwCommonMainWindowInt* callbacks);
 };
 
 // What both main-window bases share: the standard menus, skin and language switching

@@ -22,7 +22,8 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
             'FwColorDialog::staticMetaObject' 'FwColorDialog::customColor(int)' \
             'FwColorDialog::setCurrentColor(QColor const&)' \
-            'FwFontDialog::staticMetaObject' 'FwFontDialog::setCurrentFont(QFont const&)'; do
+            'FwFontDialog::staticMetaObject' 'FwFontDialog::setCurrentFont(QFont const&)' \
+            'FwSplashScreen::staticMetaObject' 'FwSplashScreen::finish(QWidget*)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
@@ -33,7 +34,8 @@ for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBase
             'FwWidgetFrame::' 'FwWinTitleBar' \
             'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
             'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::' \
-            'FwFontRules::'; do
+            'FwFontRules::' \
+            'FwSplashLayout::' 'FwAboutDlg'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
