@@ -1,5 +1,6 @@
 # make test   install what is missing, build under the sanitizers, run every test
 # make demo   open a file (FILE=path) or a generated sample through the engine
+# make demo-framework  a skinned main window of the framework; its screenshot goes into the build folder
 # make bench  release build, run every benchmark
 # make fuzz   clang build of the fuzz targets, each run for FUZZ_SECONDS (default 60)
 JOBS  ?= $(shell nproc)
@@ -8,7 +9,7 @@ FILE  ?=
 FUZZ_SECONDS ?= 60
 CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps test test-tsan test-asan demo bench fuzz clean
+.PHONY: all deps test test-tsan test-asan demo demo-framework bench fuzz clean
 
 all: test
 
@@ -46,6 +47,18 @@ demo: release
 	    sh tests/support/make-media.sh $(BUILD)/release/media && \
 	    $(BUILD)/release/examples/mediainput_demo $(BUILD)/release/media/h264_aac.mp4; \
 	fi
+
+# Without a display the window is drawn by a virtual X server and the demo ends once
+# the screenshot is written; with one it stays open until it is closed.
+demo-framework: release
+	@out="$(CURDIR)/$(BUILD)/release/framework_demo.png"; \
+	demo="$(BUILD)/release/examples/framework_demo/framework_demo"; \
+	if [ -n "$$DISPLAY" ]; then \
+	    "$$demo" --screenshot "$$out" || exit 1; \
+	else \
+	    xvfb-run -a -s "-screen 0 1280x1024x24" "$$demo" --screenshot "$$out" --quit || exit 1; \
+	fi; \
+	echo "screenshot: $$out"
 
 bench: release
 	sh tests/support/make-media.sh $(BUILD)/release/media

@@ -289,10 +289,11 @@ void repolish(QWidget* widget, bool withDescendants) {
     widget->update();
 }
 
-void setWindowProperty(QWidget* window, const char* name, const QVariant& value) {
-    window->setProperty(name, value);
-    if (window->testAttribute(Qt::WA_WState_Polished))
-        repolish(window, true);
+void setStyledProperty(QWidget* widget, const char* name, const QVariant& value,
+                       bool withDescendants) {
+    widget->setProperty(name, value);
+    if (widget->testAttribute(Qt::WA_WState_Polished))
+        repolish(widget, withDescendants);
 }
 
 } // namespace FwChrome

@@ -129,8 +129,9 @@ SystemMenuState systemMenuState(bool minimized, bool maximized, int windowFlags)
 // Re-applies the style sheet to a widget (and its descendants when asked) after one of
 // its dynamic properties changed, so attribute selectors see the new value.
 void repolish(QWidget* widget, bool withDescendants = false);
-// Stores a window property that style sheets select on; a window already polished is
-// repolished with its descendants.
-void setWindowProperty(QWidget* window, const char* name, const QVariant& value);
+// Stores a property that style sheets select on; a widget already polished is polished
+// again (a window with its descendants, whose selectors may name the window's value).
+void setStyledProperty(QWidget* widget, const char* name, const QVariant& value,
+                       bool withDescendants);
 
 } // namespace FwChrome

@@ -37,12 +37,12 @@ bool FwDialogBase::postCreateDerivedDialog(bool showTitleBar, bool extendedTitle
 
 void FwDialogBase::setWindowFlags(Qt::WindowFlags type) {
     QDialog::setWindowFlags(type | Qt::Dialog | Qt::FramelessWindowHint);
-    FwChrome::setWindowProperty(this, "windowFlags", int(windowFlags()));
+    FwChrome::setStyledProperty(this, "windowFlags", int(windowFlags()), true);
     emit windowFlagsChanged(int(windowFlags()));
 }
 
 void FwDialogBase::setWindowFlagsEx(int flags) {
-    FwChrome::setWindowProperty(this, "windowFlagsEx", flags);
+    FwChrome::setStyledProperty(this, "windowFlagsEx", flags, true);
     emit windowFlagsExChanged(flags);
 }
 
@@ -51,7 +51,7 @@ int FwDialogBase::windowFlagsEx() const {
 }
 
 void FwDialogBase::setSysBtnSpaceStyle(bool on) {
-    FwChrome::setWindowProperty(this, "SysBtnSpaceStyle", on);
+    FwChrome::setStyledProperty(this, "SysBtnSpaceStyle", on, true);
 }
 
 bool FwDialogBase::menuBtnSetMenu(QMenu* menu) {

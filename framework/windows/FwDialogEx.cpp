@@ -100,7 +100,7 @@ void FwDialogEx::updateWindowFlag() {
     if (theirs & quint32(FwChrome::kFlagStaysOnTop))
         flags |= quint32(FwChrome::kFlagStaysOnTop);
     QDialog::setWindowFlags(Qt::WindowFlags(QFlag(int(flags))));
-    FwChrome::setWindowProperty(this, "windowFlags", int(windowFlags()));
+    FwChrome::setStyledProperty(this, "windowFlags", int(windowFlags()), true);
 }
 
 void FwDialogEx::on_windowFlagChange(Qt::WindowFlags flag) {

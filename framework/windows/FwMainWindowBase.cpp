@@ -44,12 +44,12 @@ bool FwMainWindowBase::postCreateDerivedMainWindow(bool showTitleBar, bool exten
 
 void FwMainWindowBase::setWindowFlags(Qt::WindowFlags type) {
     QWidget::setWindowFlags(type | Qt::FramelessWindowHint);
-    FwChrome::setWindowProperty(this, "windowFlags", int(windowFlags()));
+    FwChrome::setStyledProperty(this, "windowFlags", int(windowFlags()), true);
     emit windowFlagsChanged(int(windowFlags()));
 }
 
 void FwMainWindowBase::setWindowFlagsEx(int flags) {
-    FwChrome::setWindowProperty(this, "windowFlagsEx", flags);
+    FwChrome::setStyledProperty(this, "windowFlagsEx", flags, true);
     emit windowFlagsExChanged(flags);
 }
 
@@ -58,7 +58,7 @@ int FwMainWindowBase::windowFlagsEx() const {
 }
 
 void FwMainWindowBase::setSysBtnSpaceStyle(bool on) {
-    FwChrome::setWindowProperty(this, "SysBtnSpaceStyle", on);
+    FwChrome::setStyledProperty(this, "SysBtnSpaceStyle", on, true);
 }
 
 bool FwMainWindowBase::menuBtnSetMenu(QMenu* menu) {

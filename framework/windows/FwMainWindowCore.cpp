@@ -116,6 +116,7 @@ QAction* FwMainWindowCore::addHelpAction(const char* name, const char* slot) {
 }
 
 bool FwMainWindowCore::appendStandardMenus(QMenuBar* bar) {
+    m_menuBar = bar;
     m_menuFile = findOrCreateMenu(bar, "menuFile", true);
     bool hasExit = m_menuFile->findChild<QAction*>(QStringLiteral("fileExit")) != nullptr;
     for (QAction* a : m_menuFile->actions())
@@ -223,6 +224,9 @@ void FwMainWindowCore::retranslateUi() {
         for (QAction* a : m_menuLanguage->actions())
             a->setText(resources->nativeLanguageName(a->data().toString()));
     }
+    // A bar that a layout holds at its size hint must be measured again with its new texts.
+    if (m_menuBar)
+        m_menuBar->updateGeometry();
 }
 
 void FwMainWindowCore::checkChoice(QMenu* menu, const QString& value) {

@@ -12,17 +12,15 @@
 
 class FwApplicationUpdate;
 class FwCommonMainWindowInt;
-
 class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
 
-// The dialogs that the main windows run but do not build: the
-// update check's progress dialog, the update notice with its download, and the about
-// dialog. The update dialogs plug in here (setMainWindowDialogs); without them a
-// user-asked check runs without a progress dialog, a new version shows no notice and
-// About shows nothing.
+// The dialogs that the main windows run but do not build: the update check's progress
+// dialog, the update notice with its download, and the about dialog. They plug in here
+// (FwMainWindowCore::setMainWindowDialogs); until then a user-asked check runs without a
+// progress dialog, a new version shows no notice and About shows nothing.
 class FwMainWindowDialogs {
 public:
     virtual ~FwMainWindowDialogs() = default;
@@ -131,6 +129,7 @@ private:
 
     QWidget* m_window;
     const char* m_context;
+    QPointer<QMenuBar> m_menuBar;
     QMenu* m_menuFile = nullptr;
     QAction* m_actExit = nullptr;
     QMenu* m_menuTools = nullptr;

@@ -46,6 +46,8 @@ void FwMessageBox::buildForm() {
     // Links in a message may come from a server's answer: they go through the one gate
     // for outside addresses rather than straight to the system's handler.
     m_labelInfo->setOpenExternalLinks(false);
+    m_labelInfo->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                         Qt::LinksAccessibleByKeyboard);
     connect(m_labelInfo, &QLabel::linkActivated, this,
             [](const QString& link) { fw::openExternalAddress(link); });
     row->addWidget(m_labelInfo, 1);

@@ -29,12 +29,12 @@ bool FwWidgetBase::postCreateDerivedWidget(bool showTitleBar, bool extendedTitle
 
 void FwWidgetBase::setWindowFlags(Qt::WindowFlags type) {
     QWidget::setWindowFlags(type | Qt::FramelessWindowHint);
-    FwChrome::setWindowProperty(this, "windowFlags", int(windowFlags()));
+    FwChrome::setStyledProperty(this, "windowFlags", int(windowFlags()), true);
     emit windowFlagsChanged(int(windowFlags()));
 }
 
 void FwWidgetBase::setWindowFlagsEx(int flags) {
-    FwChrome::setWindowProperty(this, "windowFlagsEx", flags);
+    FwChrome::setStyledProperty(this, "windowFlagsEx", flags, true);
     emit windowFlagsExChanged(flags);
 }
 
@@ -43,7 +43,7 @@ int FwWidgetBase::windowFlagsEx() const {
 }
 
 void FwWidgetBase::setSysBtnSpaceStyle(bool on) {
-    FwChrome::setWindowProperty(this, "SysBtnSpaceStyle", on);
+    FwChrome::setStyledProperty(this, "SysBtnSpaceStyle", on, true);
 }
 
 bool FwWidgetBase::menuBtnSetMenu(QMenu* menu) {

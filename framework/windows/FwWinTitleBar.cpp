@@ -264,8 +264,7 @@ void FwWinTitleBar::setSkinFlag(QToolButton* button, const QString& flag) {
     const QVariant old = button->property(kSkinFlag);
     if (old.isValid() && old.toString() == flag)
         return;
-    button->setProperty(kSkinFlag, flag);
-    FwChrome::repolish(button);
+    FwChrome::setStyledProperty(button, kSkinFlag, flag, false);
 }
 
 void FwWinTitleBar::updateButtonSkinFlags() {
@@ -292,10 +291,8 @@ void FwWinTitleBar::onTopWindowFlagsChanged(int flag) {
     m_btnClose->setVisible(flag & FwChrome::kFlagCloseButton);
     updateButtonSkinFlags();
     const QString single = FwChrome::singleButtonFlag(flag);
-    if (m_btnClose->property(kSingleButton).toString() != single) {
-        m_btnClose->setProperty(kSingleButton, single);
-        FwChrome::repolish(m_btnClose);
-    }
+    if (m_btnClose->property(kSingleButton).toString() != single)
+        FwChrome::setStyledProperty(m_btnClose, kSingleButton, single, false);
 }
 
 void FwWinTitleBar::onTopWindowFlagsExChanged(int flag) {

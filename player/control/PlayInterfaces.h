@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/time.h>
 }
 
 struct avMediaInputStream;
@@ -38,8 +39,12 @@ public:
 
     virtual double get_master_clock() const = 0;
     virtual double compute_target_delay(double delay) const = 0;
-    // Shifts the video clock over the pause and flips it, without telling the listener.
+    // The video render calls it once it has queued a picture while stepping: pauses
+    // again (shifting the video clock, without telling the listener) only when still
+    // stepping and not paused. Call it holding none of the render's own locks.
     virtual void stream_toggle_pause() = 0;
+    // The preview's wall clock in microseconds; renders time themselves with it too.
+    virtual int64_t nowMicros() const { return av_gettime_relative(); }
 
     // Copies the edit settings under the edit lock.
     virtual void getEditConf(AVEditConf* target) const = 0;
@@ -54,6 +59,10 @@ public:
 
     // Whether a forced refresh was set; clears it.
     virtual bool forceRefreshDone() = 0;
+    // true: this chunk or picture starts no playback yet. From the audio side with a
+    // video stream played, drop the frame taken (the first picture decides); without a
+    // video stream the pause is on its way and never waited for: play silence and take
+    // no frame off the queue until paused. Never blocks.
     virtual bool checkAutoPause(bool fromAudio) = 0;
     virtual void procStreamEOFReached(bool audio) = 0;
 

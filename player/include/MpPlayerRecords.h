@@ -46,7 +46,8 @@ enum : int {
 constexpr int kPreviewFirstStream = 0xffff;
 
 // A thumbnail picture: packed RGB24, top row first. The library allocates the record
-// and its data; the host frees both with MpPlayer::freeThumbnail.
+// and its data; the host frees both with MpPlayer::freeThumbnail. A host that presets a
+// wanted width and height allocates the record with calloc (data null).
 struct AVFileThumbnail {
     int valid;
     int width;

@@ -20,6 +20,12 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwDialogBase::exec()' 'FwDialogBase::getPopupDialogCount()' \
             'FwDialogBase::adjuestDlgSizeAndShow(QWidget*)' 'FwDialogBase::staticMetaObject' \
             'FwDialogEx::setContentWindow(QWidget*, bool)' 'FwDialogEx::staticMetaObject' \
+            'FwMessageBox::question(' 'FwMessageBox::staticMetaObject' \
+            'FwInputDialog::textValue() const' 'FwWaitingBar::setMovieImage(QString const&)' \
+            'FwWaitingWidget::closeDialog()' 'FwCommonMainWindowInt::popFeedbackDlg(bool)' \
+            'FwMainWindowBase::postCreateDerivedMainWindow(bool, bool, QMenuBar*)' \
+            'FwMainWindowBase::staticMetaObject' 'FwNativeMainWindow::saveWindowPos()' \
+            'FwNativeMainWindow::staticMetaObject' \
             'FwColorDialog::staticMetaObject' 'FwColorDialog::customColor(int)' \
             'FwColorDialog::setCurrentColor(QColor const&)' \
             'FwFontDialog::staticMetaObject' 'FwFontDialog::setCurrentFont(QFont const&)' \
@@ -33,6 +39,8 @@ for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBase
             'setZoomDPIForTest' 'setWebAddressOpener' 'setRequestTimeout' 'FwAffiliateInfo' \
             'FwWidgetFrame::' 'FwWinTitleBar' \
             'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
+            'CustomProgressBar' 'FwMainWindowCore' 'FwDialogForm::' 'FwWaitingMovie::' \
+            'openExternalAddress' \
             'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::' \
             'FwFontRules::' \
             'FwSplashLayout::' 'FwAboutDlg'; do

@@ -243,6 +243,19 @@ TEST_F(ChromeDrag, PressOnTheFreeAreaMovesTheWindow) {
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(ChromeDrag, PressOnTheCaptionsFreeAreaReachesTheWindowAndMovesIt) {
+    QWidget* caption = frame->titleBar();
+    const QPoint local(caption->width() / 2, caption->height() / 2);
+    const QPoint press = caption->mapToGlobal(local);
+    sendMouse(caption, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton, press);
+    EXPECT_EQ(frame->dragMode(), 15);
+    sendMouse(caption, QEvent::MouseMove, local + QPoint(-20, 10), Qt::NoButton, Qt::LeftButton,
+              press + QPoint(-20, 10));
+    sendMouse(caption, QEvent::MouseButtonRelease, local + QPoint(-20, 10), Qt::LeftButton,
+              Qt::NoButton, press + QPoint(-20, 10));
+    EXPECT_EQ(window->geometry(), QRect(80, 110, 300, 200));
+}
+
 TEST_F(ChromeDrag, RightEdgeResizesAndStopsAtTheWorkArea) {
     drag(QPoint(299, 100), QPoint(50, 0));
     EXPECT_EQ(window->geometry(), QRect(100, 100, 350, 200));

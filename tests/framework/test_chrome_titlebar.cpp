@@ -128,6 +128,22 @@ TEST_F(Caption, ButtonsFollowFlagChangesAndTheMaximisedState) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// Regression: a button kept the look of its old place in the row after the flags changed.
+TEST_F(Caption, SkinSelectorsSeeTheNewButtonFlagsOfAShownWindow) {
+    qApp->setStyleSheet(QStringLiteral(
+        "QToolButton#btnMinimize[ButtonSkinFlag=\"3\"] { qproperty-autoRaise: true; }"));
+    ChromeWidget window(Qt::WindowFlags(0x0800E801));
+    window.show();
+    FwWinTitleBar* bar = window.widgetFrame()->winTitleBar();
+    QToolButton* minimize = button(bar, "btnMinimize");
+    EXPECT_FALSE(minimize->autoRaise());
+    // What a window does that announces new flags without being rebuilt.
+    window.setProperty("windowFlags", 0x00006801);
+    bar->onTopWindowFlagsChanged(0x00006801);
+    EXPECT_TRUE(minimize->autoRaise());
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(Caption, ExtendedFlagsGreyCloseAndMaximise) {
     ChromeWidget window(Qt::WindowFlags(0x0800E801));
     FwWinTitleBar* bar = window.widgetFrame()->winTitleBar();

@@ -2,16 +2,20 @@
 // switching with what is stored, help files and web entries, the window title, saved
 // geometry, interaction gating, the link colour, the callback interface and the window
 // side of the update check.
+#include "Framework.h"
+#include "FwApplicationUpdate.h"
 #include "FwChromeFixtures.h"
 #include "FwCommonMainWindowInt.h"
 #include "FwMainWindowBase.h"
 #include "FwMainWindowCore.h"
+#include "FwMessageBox.h"
 #include "FwNativeMainWindow.h"
 #include "FwProductInfo.h"
 #include "FwSettings.h"
 #include "FwTestKit.h"
 #include "FwTestTools.h"
 #include "FwWindowKit.h"
+#include "HttpTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +97,7 @@ public:
     }
     bool derivedProcShowUpdateDialog(FwApplicationUpdate*) override {
         ++updateNotices;
-        return true;
+        return handlesNotice;
     }
 
     QAction* entry(const char* name) const {
@@ -109,6 +113,7 @@ public:
     QStringList asked;
     bool veto = false;
     int updateNotices = 0;
+    bool handlesNotice = true;
 };
 
 using FramelessHost = HostWindow<FwMainWindowBase>;
@@ -585,6 +590,140 @@ TEST_F(MainWindow, TheLinkColourGoesIntoTheApplicationPalette) {
     EXPECT_FALSE(window.isAnyGUIeventLoopStarted());
     window.setAppEventLoopStarted();
     EXPECT_TRUE(window.isAnyGUIeventLoopStarted());
+}
+
+// Stands in for the update and about dialogs that plug into the main windows.
+class FakeDialogs : public FwMainWindowDialogs {
+public:
+    FakeDialogs() { FwMainWindowCore::setMainWindowDialogs(this); }
+    ~FakeDialogs() override { FwMainWindowCore::setMainWindowDialogs(nullptr); }
+    FwDialogBase* createUpdateCheckProgress(QWidget* window, const QString& title,
+                                            const QString& message) override {
+        texts << title << message;
+        auto* dialog = new mp::test::ChromeDialog(Qt::WindowFlags(), true, false, window);
+        QObject::connect(dialog, &QDialog::accepted, [this] { ++accepted; });
+        return dialog;
+    }
+    bool runUpdateNotice(QWidget*, FwApplicationUpdate* update) override {
+        ++notices;
+        noticeUpdate = update;
+        return closeWindow;
+    }
+    void runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) override {
+        aboutOver = window;
+        aboutCallbacks = callbacks;
+    }
+
+    QStringList texts;
+    int accepted = 0;
+    int notices = 0;
+    FwApplicationUpdate* noticeUpdate = nullptr;
+    bool closeWindow = false;
+    QWidget* aboutOver = nullptr;
+    FwCommonMainWindowInt* aboutCallbacks = nullptr;
+};
+
+// The window side of the update check with the framework started on a product whose
+// update server answers as a test says.
+class MainWindowUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.listen());
+        server.setDefaultAnswer(mp::test::HttpAnswer::silent());
+        layout.mkdir(QStringLiteral("language/en"));
+        layout.write(QStringLiteral("product/product.xml"),
+                     QStringLiteral("<Product_Info><Company><FullName>Test Company</FullName>"
+                                    "</Company><Product><Name>Video Studio</Name>"
+                                    "<ProductID>vs1</ProductID><Version>2.0</Version>"
+                                    "<UpdateUrl>%1</UpdateUrl><Language lang=\"en\">"
+                                    "<Name>Video Studio</Name></Language></Product>"
+                                    "</Product_Info>")
+                         .arg(server.url(QStringLiteral("/update")).toString())
+                         .toUtf8());
+        layout.write(QStringLiteral("product/product_extend.xml"),
+                     "<Extend><Param name=\"isSupportAutoUpdate\" value=\"1\"/></Extend>");
+        static char program[] = "videostudio";
+        static char* argv[] = {program, nullptr};
+        Framework::init(0, 1, argv);
+        ASSERT_NE(Framework::applicationUpdate(), nullptr);
+    }
+    void TearDown() override {
+        mp::test::TimeLimit::closeStrayModals();
+        Framework::uninit();
+    }
+
+    FwLayout layout;
+    mp::test::HttpTestServer server;
+    mp::test::TimeLimit limit{30000};
+};
+
+TEST_F(MainWindowUpdate, AUserAskedCheckRunsItsProgressUntilTheResultAndShowsTheReason) {
+    FakeDialogs dialogs;
+    FramelessHost window;
+    QAction* check = window.entry("helpCheckUpdate");
+    ASSERT_NE(check, nullptr);
+    emit window.menuHelp()->aboutToShow();
+    EXPECT_TRUE(check->isVisible());
+    FwApplicationUpdate* update = Framework::applicationUpdate();
+
+    mp::test::ModalAnswerer answerer;
+    // A timer is not run again inside its own timeout, so the message that opens inside
+    // the first answer gets an answerer of its own, armed just before.
+    mp::test::ModalAnswerer messages;
+    bool openWhileDisabled = false;
+    QString messageTitle, messageText;
+    answerer.answerNext([&](QWidget* progress) {
+        EXPECT_EQ(window.mainWindowCore()->pendingProgressDialog(), progress);
+        // A result while interaction is off changes nothing.
+        window.setMainWindowInteractionEnabled(false);
+        emit update->appUpdateCheckResult(false, QStringLiteral("ignored"));
+        openWhileDisabled = progress->isVisible() && window.mainWindowCore()->isUserAskedCheck();
+        window.setMainWindowInteractionEnabled(true);
+        messages.answerNext([&](QWidget* message) {
+            messageTitle = message->windowTitle();
+            if (auto* box = qobject_cast<FwMessageBox*>(message))
+                messageText = box->labelInfo();
+            static_cast<QDialog*>(message)->done(QDialogButtonBox::Ok);
+        });
+        emit update->appUpdateCheckResult(false, QStringLiteral("You have the latest version."));
+    });
+    check->trigger();
+    EXPECT_TRUE(server.waitForRequests(1, 10000));
+    EXPECT_EQ(dialogs.texts, (QStringList{"Check for Updates", "Updates checking..."}));
+    EXPECT_TRUE(openWhileDisabled);
+    EXPECT_EQ(dialogs.accepted, 1);
+    EXPECT_EQ(messageTitle, QStringLiteral("Update Check"));
+    EXPECT_EQ(messageText, QStringLiteral("You have the latest version."));
+    EXPECT_FALSE(window.mainWindowCore()->isUserAskedCheck());
+    EXPECT_EQ(window.mainWindowCore()->pendingProgressDialog(), nullptr);
+    EXPECT_EQ(FwDialogBase::getPopupDialogCount(), 0);
+
+    // Cancelled by the user: the check stops and a late result is silent.
+    answerer.rejectNext();
+    check->trigger();
+    EXPECT_FALSE(window.mainWindowCore()->isUserAskedCheck());
+    emit update->appUpdateCheckResult(false, QStringLiteral("silent"));
+    EXPECT_EQ(answerer.answeredCount(), 2);
+    EXPECT_EQ(messages.answeredCount(), 1);
+}
+
+TEST_F(MainWindowUpdate, ANewVersionShowsTheNoticeAndAStartedInstallerClosesTheWindow) {
+    FakeDialogs dialogs;
+    FramelessHost window;
+    window.handlesNotice = false;
+    window.show();
+    emit Framework::applicationUpdate()->appUpdateCheckResult(true, QString());
+    EXPECT_EQ(window.updateNotices, 1);
+    EXPECT_EQ(dialogs.notices, 1);
+    EXPECT_EQ(dialogs.noticeUpdate, Framework::applicationUpdate());
+    EXPECT_TRUE(window.isVisible());
+    dialogs.closeWindow = true;
+    window.showUpdateDialog();
+    EXPECT_TRUE(mp::test::waitFor([&] { return !window.isVisible(); }, 5000));
+
+    window.on_about();
+    EXPECT_EQ(dialogs.aboutOver, &window);
+    EXPECT_EQ(dialogs.aboutCallbacks, window.fwCommonMainWindowInt());
 }
 
 } // namespace

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-media-" +
-               std::to_string(getpid()) + ".bin";
+        return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-media-" + std::to_string(getpid()) +
+               ".bin";
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)

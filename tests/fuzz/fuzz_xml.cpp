@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzkit::QtWorld& world = fuzzkit::QtWorld::get();
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
     // The text as a file reader or as a network answer would decode it.
-    const QString text = (data[0] & 0x80)
-                             ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
-                                                  bytes.size() / 2)
-                             : QString::fromUtf8(bytes);
+    const QString text =
+        (data[0] & 0x80)
+            ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2)
+            : QString::fromUtf8(bytes);
     switch (data[0] & 0x7f) {
     case 0: {
         QDomDocument doc;

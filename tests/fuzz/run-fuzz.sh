@@ -15,7 +15,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../support/lsan.supp:pri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy MP_FUZZ_QUIET=1
 
-targets="description media xml framework_files"
+targets="description media options xml framework_files"
 for t in $targets; do
     [ -x "$bins/fuzz_$t" ] || { echo "fuzz: $t not built"; exit 1; }
     work="$build/fuzz-corpus/$t"

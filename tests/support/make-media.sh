@@ -81,3 +81,48 @@ gen bench_1080p.mp4 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
+
+# File information and thumbnails: chapters and several streams, programs, cover art,
+# clips whose first ten frames have one colour and the rest another (an H.264 clip with
+# only its first picture intra, a huffyuv clip whose frames carry no picture type), and
+# that huffyuv clip cut off inside its first picture, and a clip that changes colour at 3 s.
+if [ ! -s chapters.ffmeta ]; then
+    printf ';FFMETADATA1\ntitle=Info sample\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=3000\ntitle=Two\n' > chapters.ffmeta.tmp
+    mv -f chapters.ffmeta.tmp chapters.ffmeta
+fi
+gen info_rich.mkv \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 \
+    -f lavfi -i sine=frequency=880:sample_rate=44100:duration=3 \
+    -i subs.srt -i chapters.ffmeta \
+    -map 0:v -map 1:a -map 2:a -map 3:s -map_metadata 4 -map_chapters 4 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac:a:0 2 -ac:a:1 1 -c:s srt -f matroska
+gen info_programs.ts \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 \
+    -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 \
+    -map 0:v -map 1:a -map 2:v -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a mp2 \
+    -program title=One:st=0:st=1 -program title=Two:st=2 -f mpegts
+gen cover.png -f lavfi -i "color=c=0x20C040:size=32x32" -frames:v 1 -f image2 -c:v png
+gen info_cover.m4a \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -i cover.png \
+    -map 0:a -map 1:v -c:a aac -b:a 64k -c:v copy -disposition:v:0 attached_pic -f mp4
+two_colours="color=c=0x3366CC:size=200x100:rate=25:duration=0.4[a];color=c=0xCC6633:size=200x100:rate=25:duration=1.6[b];[a][b]concat=n=2:v=1:a=0"
+gen thumb_intra.mp4 -f lavfi -i "$two_colours" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 250 -f mp4
+gen thumb_noi.avi -f lavfi -i "$two_colours" -c:v huffyuv -pix_fmt yuv422p -f avi
+if [ ! -s thumb_cut.avi ]; then
+    head -c 8000 thumb_noi.avi > "tmp.$$.thumb_cut.avi"
+    mv -f "tmp.$$.thumb_cut.avi" thumb_cut.avi
+fi
+gen info_late.mp4 -f lavfi \
+    -i "color=c=0x3366CC:size=200x100:rate=25:duration=3[a];color=c=0xCC6633:size=200x100:rate=25:duration=2[b];[a][b]concat=n=2:v=1:a=0" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -f mp4
+
+# Sound and pictures for twelve seconds, for a preview whose clocks are watched.
+gen av_12s.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4

@@ -1,0 +1,184 @@
+// Plays 60 s of generated 48 kHz 5.1 float audio through the audio render, its device
+// callback driven directly as fast as it goes, into a stereo 44.1 kHz device; and the
+// same frames through a bare swresample loop with the same conversion, copied out in
+// device-sized pieces. The last line is the figure.
+#include "../tests/player/audio/PlainRenderHost.h"
+#include "audio/IAudioDevice.h"
+#include "audio/MpAudioRender.h"
+
+#include "EditConf.h"
+#include "MediaInputRecords.h"
+
+#include <Rezorez.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSeconds = 60;
+constexpr int kRate = 48000;
+constexpr int kSamples = 1024;
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceBytes = 1024 * 4; // one SDL buffer of stereo S16
+constexpr int kTrials = 5;
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+
+std::vector<Frame> makeFrames() {
+    std::vector<Frame> frames;
+    const int count = kSeconds * kRate / kSamples;
+    for (int i = 0; i < count; ++i) {
+        Frame f(av_frame_alloc());
+        f->format = AV_SAMPLE_FMT_FLTP;
+        f->sample_rate = kRate;
+        f->nb_samples = kSamples;
+        f->pts = int64_t(i) * kSamples * 1000000 / kRate;
+        av_channel_layout_from_mask(&f->ch_layout, AV_CH_LAYOUT_5POINT1);
+        if (av_frame_get_buffer(f.get(), 0) < 0)
+            return {};
+        for (int c = 0; c < 6; ++c) {
+            auto* plane = reinterpret_cast<float*>(f->extended_data[c]);
+            for (int k = 0; k < kSamples; ++k)
+                plane[k] = 0.2f * std::sin(float(i * kSamples + k) * 0.05f * float(c + 1));
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// Hears the end of the audio.
+class PlainHost : public mp::test::PlainRenderHost {
+public:
+    bool ended = false;
+    void procStreamEOFReached(bool) override { ended = true; }
+};
+
+// A device that takes what it is asked at 44.1 kHz stereo and runs no thread of its own.
+class DirectDevice : public IAudioDevice {
+public:
+    bool open(const SDL_AudioSpec& wanted, SDL_AudioSpec* obtained) override {
+        *obtained = wanted;
+        obtained->freq = kDeviceRate;
+        obtained->channels = 2;
+        obtained->size = kDeviceBytes;
+        return true;
+    }
+    std::string error() const override { return {}; }
+    void pause(bool) override {}
+    void close() override {}
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double runProject(const std::vector<Frame>& frames, size_t* bytesOut) {
+    PlainHost host;
+    MpAudioRender render(host, nullptr, std::make_unique<DirectDevice>());
+    avMediaInputStream stream{};
+    stream.mediaType = AVMEDIA_TYPE_AUDIO;
+    stream.channels = 6;
+    stream.channelLayout = AV_CH_LAYOUT_5POINT1;
+    stream.sampleRate = kRate;
+    stream.sampleFmt = AV_SAMPLE_FMT_FLTP;
+    if (!render.openDevice(&stream))
+        return -1;
+    std::vector<uint8_t> buffer(kDeviceBytes);
+    size_t next = 0, bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!host.ended) {
+        while (next < frames.size() && render.queuedFrames() < MpAudioRender::kCapacity)
+            render.pushFrame(frames[next++].get());
+        if (next == frames.size())
+            render.setInputEnded(true);
+        render.fillDeviceBuffer(buffer.data(), kDeviceBytes);
+        bytes += kDeviceBytes;
+    }
+    const double elapsed = seconds(start);
+    *bytesOut = bytes;
+    render.closeDevice();
+    return elapsed;
+}
+
+double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
+    AVChannelLayout in{}, out{};
+    av_channel_layout_from_mask(&in, AV_CH_LAYOUT_5POINT1);
+    av_channel_layout_from_mask(&out, AV_CH_LAYOUT_STEREO);
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, kDeviceRate, &in, AV_SAMPLE_FMT_FLTP,
+                            kRate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        return -1;
+    }
+    std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
+    size_t bytes = 0, pending = 0, used = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const Frame& f : frames) {
+        uint8_t* planes[1] = {chunk.data()};
+        const int n = swr_convert(swr, planes, int(chunk.size() / 4),
+                                  const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        pending = n > 0 ? size_t(n) * 4 : 0;
+        used = 0;
+        while (used < pending) {
+            const size_t piece = std::min(pending - used, size_t(kDeviceBytes));
+            std::memcpy(device.data(), chunk.data() + used, piece);
+            used += piece;
+            bytes += piece;
+        }
+    }
+    const double elapsed = seconds(start);
+    *bytesOut = bytes;
+    swr_free(&swr);
+    return elapsed;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    SetLogLevel(3); // the render's lines would only slow the loop down
+    setenv("SDL_AUDIO_CHANNELS", "2", 1);
+    const std::vector<Frame> frames = makeFrames();
+    if (frames.empty()) {
+        std::fprintf(stderr, "audio: cannot make the frames\n");
+        return 1;
+    }
+    std::vector<double> project, reference;
+    size_t projectBytes = 0, referenceBytes = 0;
+    for (int t = 0; t < kTrials; ++t) {
+        const double p = runProject(frames, &projectBytes);
+        const double r = runReference(frames, &referenceBytes);
+        if (p <= 0 || r <= 0) {
+            std::fprintf(stderr, "audio: a run failed\n");
+            return 1;
+        }
+        project.push_back(kSeconds / p);
+        reference.push_back(kSeconds / r);
+    }
+    const double pm = median(project), rm = median(reference);
+    std::printf("audio: device bytes project %zu, reference %zu\n", projectBytes, referenceBytes);
+    std::printf("audio: project %.1f realtime, reference %.1f realtime, ratio %.3f\n", pm, rm,
+                pm / rm);
+    return 0;
+}

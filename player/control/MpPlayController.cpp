@@ -1,0 +1,754 @@
+#include "MpPlayController.h"
+
+#include "MpPlayDispatcher.h"
+#include "MpPlayRefresher.h"
+#include "PlayEditRules.h"
+#include "PlayTiming.h"
+
+#include "MpPlayerRecords.h"
+#include "avMediaInput.h"
+
+#include <QMetaObject>
+#include <cstring>
+
+#if __has_include("MpVideoWidget.h")
+#include "MpVideoWidget.h"
+static IVideoSink* sinkOf(MpVideoWidget* widget) {
+    return widget;
+}
+#else
+// Until the widget's own header is there, a widget is its sink.
+static IVideoSink* sinkOf(MpVideoWidget* widget) {
+    return reinterpret_cast<IVideoSink*>(widget);
+}
+#endif
+
+MpPlayController* MpPlayController::createInstance(avMediainputfile* input) {
+    return createInstance(input, Options());
+}
+
+MpPlayController* MpPlayController::createInstance(avMediainputfile* input,
+                                                   const Options& options) {
+    if (!input)
+        return nullptr;
+    return new MpPlayController(input, options);
+}
+
+bool MpPlayController::deleteInstance(MpPlayController** controller) {
+    if (!controller || !*controller)
+        return false;
+    delete *controller;
+    *controller = nullptr;
+    return true;
+}
+
+MpPlayController::MpPlayController(avMediainputfile* input, const Options& options)
+    : QObject(nullptr), clock_(options.clock ? options.clock : &systemPlayClock()), input_(input) {
+    audio_ = options.audio ? options.audio(*this, this) : createAudioRender(*this, this);
+    video_ = options.video ? options.video(*this, this) : createVideoRender(*this, this);
+    dispatcher_ = new MpPlayDispatcher(this, input);
+    dispatcher_->setRenders(audio_.get(), video_.get());
+    refresher_ = new MpPlayRefresher(this);
+
+    connect(this, &MpPlayController::cmdStart, this, &MpPlayController::onCmdStart);
+    connect(this, &MpPlayController::cmdPause, this, &MpPlayController::onCmdPause);
+    connect(this, &MpPlayController::cmdStop, this, &MpPlayController::onCmdStop);
+    connect(this, &MpPlayController::cmdStepFrame, this, &MpPlayController::onCmdStepFrame);
+    connect(this, &MpPlayController::cmdSeek, this, &MpPlayController::onCmdSeek);
+    connect(this, &MpPlayController::cmdTakeSnapshot, this, &MpPlayController::onCmdTakeSnapshot);
+    connect(this, &MpPlayController::refreshDisplay, this, &MpPlayController::onRefreshDisplay);
+    reset();
+}
+
+MpPlayController::~MpPlayController() {
+    if (threadsStarted_.load() && !released_.load()) {
+        // Deleted without release: the threads still read the renders.
+        abortRequest_ = true;
+        if (video_)
+            video_->abortWait();
+        dispatcher_->wait();
+        refresher_->wait();
+        if (audio_)
+            audio_->closeDevice();
+    }
+    delete refresher_;
+    delete dispatcher_;
+    if (audio_)
+        audio_->flushQueue(true);
+    audio_.reset();
+    if (video_)
+        video_->releaseEditors();
+    video_.reset();
+    if (avMediainputfile* input = input_.exchange(nullptr))
+        avMedia_CloseInputFile(input);
+}
+
+void MpPlayController::reset() {
+    paused_ = false;
+    step_ = false;
+    forceRefresh_ = false;
+    refreshPending_ = false;
+    syncType_ = playtiming::kSyncAudio;
+    frameDrop_ = -1;
+    externalClockBase_ = 0;
+    externalClockTime_ = 0;
+    std::lock_guard<std::mutex> lock(seekLock_);
+    seek_.reset();
+}
+
+bool MpPlayController::onControlThread() const {
+    return QThread::currentThread() == thread();
+}
+
+bool MpPlayController::setEventListener(IPlayEventListener* listener, bool usingVideoCallback) {
+    usingVideoCallback_ = usingVideoCallback;
+    listener_ = listener;
+    return true;
+}
+
+// ---- commands ----
+
+template <typename Emit> void MpPlayController::sendCommand(bool wait, Emit emitter) {
+    std::unique_lock<std::mutex> lock(commandLock_);
+    if (released_.load())
+        return;
+    const uint64_t ticket = ++ticketsIssued_;
+    emitter();
+    if (wait)
+        commandDone_.wait(lock, [&] { return ticketsDone_ >= ticket || released_.load(); });
+}
+
+void MpPlayController::finishTicket() {
+    {
+        std::lock_guard<std::mutex> lock(commandLock_);
+        ++ticketsDone_;
+    }
+    commandDone_.notify_all();
+}
+
+bool MpPlayController::start(bool autoPause, bool wait) {
+    if (onControlThread())
+        startImpl(autoPause);
+    else
+        sendCommand(wait, [&] { emit cmdStart(autoPause, wait); });
+    return true;
+}
+
+bool MpPlayController::pause(bool pause, bool wait) {
+    if (onControlThread())
+        pauseImpl(pause);
+    else
+        sendCommand(wait, [&] { emit cmdPause(pause, wait); });
+    return true;
+}
+
+bool MpPlayController::stop(bool wait) {
+    if (onControlThread())
+        stopImpl();
+    else
+        sendCommand(wait, [&] { emit cmdStop(wait); });
+    return true;
+}
+
+bool MpPlayController::stepFrame() {
+    if (dispatcher_->videoIndex() < 0 || !threadsStarted_.load() ||
+        state_.load() == PLAY_STATE_START_FAILED)
+        return false;
+    if (onControlThread())
+        stepImpl();
+    else
+        emit cmdStepFrame();
+    return true;
+}
+
+bool MpPlayController::seek(double target, void* userData, int flags) {
+    if (onControlThread())
+        onCmdSeek(target, userData, flags);
+    else
+        emit cmdSeek(target, userData, flags);
+    return true;
+}
+
+bool MpPlayController::takeSnapshot(int bits) {
+    const int state = state_.load();
+    if (state != PLAY_STATE_PAUSED && state != PLAY_STATE_PLAYING)
+        return false;
+    if (onControlThread())
+        onCmdTakeSnapshot(bits);
+    else
+        emit cmdTakeSnapshot(bits);
+    return true;
+}
+
+void MpPlayController::onCmdStart(bool autoPause, bool) {
+    startImpl(autoPause);
+    finishTicket();
+}
+
+void MpPlayController::onCmdPause(bool pause, bool) {
+    pauseImpl(pause);
+    finishTicket();
+}
+
+void MpPlayController::onCmdStop(bool) {
+    stopImpl();
+    finishTicket();
+}
+
+void MpPlayController::onCmdStepFrame() {
+    stepImpl();
+}
+
+void MpPlayController::onCmdTakeSnapshot(int bits) {
+    video_->setSnapshotBits(bits);
+    if (paused_.load())
+        forceRefresh_ = true;
+}
+
+void MpPlayController::onRefreshDisplay() {
+    if (!abortRequest_.load()) {
+        audio_->refresh();
+        video_->refreshTick();
+    }
+    refreshPending_ = false;
+}
+
+bool MpPlayController::prepare() {
+    const int sync = playtiming::chooseSyncType(hasAudioOutput(), hasVideoOutput());
+    if (sync < 0)
+        return false;
+    // A release on the host's thread either sees the threads started or keeps them from
+    // starting.
+    std::lock_guard<std::mutex> lock(lifeLock_);
+    if (abortRequest_.load())
+        return false;
+    syncType_ = sync;
+    threadsStarted_ = true;
+    dispatcher_->start(QThread::InheritPriority);
+    refresher_->start(QThread::InheritPriority);
+    prepared_ = true;
+    return true;
+}
+
+void MpPlayController::startImpl(bool autoPause) {
+    if (state_.load() != PLAY_STATE_STOPPED || abortRequest_.load())
+        return;
+    // Set before the threads run: the first sound may come before this returns.
+    autoPause_ = autoPause;
+    if (!prepared_ && !prepare()) {
+        autoPause_ = false;
+        setState(PLAY_STATE_START_FAILED);
+        return;
+    }
+    setState(paused_.load() ? PLAY_STATE_PAUSED : PLAY_STATE_PLAYING);
+}
+
+void MpPlayController::togglePausedLocked() {
+    video_->togglePauseClock();
+    paused_ = !paused_.load();
+}
+
+void MpPlayController::pauseImpl(bool pause) {
+    {
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        if (pause == paused_.load())
+            return;
+        // Before the first start, and after a failed one, only the wish is kept: a
+        // state other than 0 would keep start from ever running.
+        if (!prepared_ || state_.load() == PLAY_STATE_START_FAILED) {
+            paused_ = pause;
+            return;
+        }
+        togglePausedLocked();
+        step_ = false;
+    }
+    setState(pause ? PLAY_STATE_PAUSED : PLAY_STATE_PLAYING);
+}
+
+void MpPlayController::stopImpl() {
+    {
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        if (!paused_.load())
+            togglePausedLocked();
+        step_ = false;
+    }
+    setState(PLAY_STATE_STOPPED);
+}
+
+void MpPlayController::stepImpl() {
+    if (!prepared_ || state_.load() == PLAY_STATE_START_FAILED)
+        return;
+    bool wasPaused = false;
+    {
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        wasPaused = paused_.load();
+        if (wasPaused)
+            togglePausedLocked();
+        step_ = true;
+    }
+    if (wasPaused)
+        setState(PLAY_STATE_PAUSED);
+}
+
+void MpPlayController::stream_toggle_pause() {
+    std::lock_guard<std::mutex> lock(pauseLock_);
+    if (!step_.load() || paused_.load())
+        return;
+    togglePausedLocked();
+    step_ = false;
+}
+
+void MpPlayController::setState(int state) {
+    if (state_.exchange(state) == state)
+        return;
+    if (IPlayEventListener* listener = listener_.load())
+        listener->onStateChanged(state);
+}
+
+// ---- seeking ----
+
+void MpPlayController::onCmdSeek(double target, void* userData, int flags) {
+    const double master = get_master_clock();
+    std::lock_guard<std::mutex> lock(seekLock_);
+    seek_.offer(playseek::Request{target, userData, flags}, master);
+}
+
+bool MpPlayController::procSeekRequest(int64_t originMicros) {
+    avMediainputfile* input = input_.load();
+    if (!input)
+        return false;
+    const double master = get_master_clock();
+    const double now = clock_->nowSeconds();
+    playseek::Request taken;
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        if (!seek_.take(now, master, &taken))
+            return false;
+    }
+    const int64_t target = originMicros + static_cast<int64_t>(taken.target * 1000000.0);
+    const bool ok = avMedia_SeekInputFile(input, target, -1) == 0;
+    if (ok) {
+        forceRefresh_ = true;
+        if (hasAudioOutput())
+            audio_->flushQueue(false);
+        if (hasVideoOutput())
+            video_->flushForSeek();
+    }
+    std::lock_guard<std::mutex> lock(seekLock_);
+    seek_.repositioned(ok);
+    return ok;
+}
+
+bool MpPlayController::needProcSeekRequest() {
+    std::lock_guard<std::mutex> lock(seekLock_);
+    return seek_.pending();
+}
+
+bool MpPlayController::procForNextDisplay() {
+    if (!paused_.load())
+        return true;
+    std::lock_guard<std::mutex> lock(seekLock_);
+    return seek_.inProgress();
+}
+
+bool MpPlayController::procSeekSyncForVideo(double pts) {
+    const double now = clock_->nowSeconds();
+    std::lock_guard<std::mutex> lock(seekLock_);
+    return seek_.syncForVideo(pts, now);
+}
+
+void MpPlayController::notifySeekDone(void* userData) {
+    if (!userData)
+        return;
+    if (IPlayEventListener* listener = listener_.load())
+        listener->onSeekDone(userData);
+}
+
+bool MpPlayController::procSeekDoneForVideo() {
+    const double audioClock = get_audio_clock();
+    const double videoClock = get_video_clock();
+    const double now = clock_->nowSeconds();
+    void* done = nullptr;
+    bool show;
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        show = seek_.doneForVideo(audioClock, videoClock, now, &done);
+    }
+    notifySeekDone(done);
+    return show;
+}
+
+bool MpPlayController::procSeekSyncForAudio() {
+    if (hasVideoOutput())
+        return true;
+    const double audioClock = get_audio_clock();
+    const double now = clock_->nowSeconds();
+    void* done = nullptr;
+    bool play;
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        bool landed = false;
+        play = seek_.syncForAudio(audioClock, now, &done, &landed);
+        if (landed)
+            forceRefresh_ = false;
+    }
+    notifySeekDone(done);
+    return play;
+}
+
+bool MpPlayController::checkNeedDropAudioDataForSeek(double pts) {
+    std::lock_guard<std::mutex> lock(seekLock_);
+    return seek_.dropAudioBefore(pts);
+}
+
+bool MpPlayController::checkNeedMute() {
+    if (step_.load() || paused_.load())
+        return true;
+    std::lock_guard<std::mutex> lock(seekLock_);
+    return seek_.inProgress();
+}
+
+// ---- clocks ----
+
+double MpPlayController::get_audio_clock() const {
+    return audio_->audioClock();
+}
+
+double MpPlayController::get_video_clock() const {
+    return video_->videoClock();
+}
+
+double MpPlayController::get_external_clock() const {
+    const int64_t since = clock_->nowMicros() - externalClockTime_.load();
+    return externalClockBase_.load() + static_cast<double>(since) * 0.000001;
+}
+
+double MpPlayController::is_audio_clock() const {
+    return audio_->storedClock();
+}
+
+double MpPlayController::is_video_clock() const {
+    return video_->storedClock();
+}
+
+double MpPlayController::get_master_clock() const {
+    const int sync = syncType_.load();
+    playtiming::Clocks clocks;
+    const bool audio = hasAudioOutput();
+    const bool video = hasVideoOutput();
+    if (sync == playtiming::kSyncExternal)
+        clocks.external = get_external_clock();
+    else if (playtiming::videoIsMaster(sync, audio) && video)
+        clocks.video = get_video_clock();
+    else
+        clocks.audio = get_audio_clock();
+    return playtiming::masterClock(sync, audio, video, clocks);
+}
+
+double MpPlayController::compute_target_delay(double delay) const {
+    const int sync = syncType_.load();
+    const bool videoMaster = playtiming::videoIsMaster(sync, hasAudioOutput());
+    if (videoMaster)
+        return delay;
+    return playtiming::targetDelay(delay, false, get_video_clock(), get_master_clock());
+}
+
+double MpPlayController::getProgress() {
+    playtiming::ProgressInput in;
+    in.state = state_.load();
+    if (in.state == PLAY_STATE_STOPPED || in.state == PLAY_STATE_START_FAILED)
+        return 0;
+    in.master = get_master_clock();
+    in.hasVideo = hasVideoOutput();
+    in.syncType = syncType_.load();
+    if (in.hasVideo)
+        in.video = get_video_clock();
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        in.seeking = seek_.inProgress();
+        in.seekTarget = seek_.current().target;
+    }
+    return playtiming::progress(in);
+}
+
+double MpPlayController::getDuration() {
+    avMediainputfile* input = input_.load();
+    return input ? input->duration : 0;
+}
+
+// ---- streams and settings ----
+
+bool MpPlayController::hasAudioOutput() const {
+    return dispatcher_->audioIndex() >= 0;
+}
+bool MpPlayController::hasVideoOutput() const {
+    return dispatcher_->videoIndex() >= 0;
+}
+bool MpPlayController::hasSubtitleOutput() const {
+    return dispatcher_->subtitleIndex() >= 0;
+}
+int MpPlayController::getVideoStream() {
+    return dispatcher_->videoIndex();
+}
+int MpPlayController::getAudioStream() {
+    return dispatcher_->audioIndex();
+}
+int MpPlayController::getSubtitleStream() {
+    return dispatcher_->subtitleIndex();
+}
+
+bool MpPlayController::getInputFile(avMediainputfile** input) {
+    if (!input)
+        return false;
+    *input = input_.load();
+    return true;
+}
+
+void MpPlayController::selectStreams(int audio, int video, int subtitle) {
+    dispatcher_->selectStreams(audio, video, subtitle);
+}
+
+void MpPlayController::setOutputSize(int width, int height, int aspectNum, int aspectDen) {
+    std::lock_guard<std::mutex> lock(editLock_);
+    editConf_.outWidth = width;
+    editConf_.outHeight = height;
+    editConf_.aspectNum = aspectNum;
+    editConf_.aspectDen = aspectDen;
+}
+
+void MpPlayController::setOriginalViewSize(int width, int height) {
+    video_->setOriginalViewSize(width, height);
+}
+
+void MpPlayController::setRenderViewSize(int width, int height) {
+    video_->setRenderViewSize(width, height);
+}
+
+void MpPlayController::setPreviewRange(double origin, double start, double length) {
+    dispatcher_->setRange(origin, start, length);
+}
+
+void MpPlayController::setInitEditData(const AVPreviewContext& context) {
+    if (context.flags & kPreviewCropAndZoom) {
+        setCropAndZoom(&context.cropAndZoom);
+    } else if (const avMediaInputStream* video = playedVideoStream()) {
+        const CICropAndZoom whole{0, 0, video->width, video->height, CROPZOOM_KEEP_ASPECT};
+        setCropAndZoom(&whole);
+    }
+    if (context.flags & kPreviewEffectV)
+        setEffectV(&context.effectV);
+    if ((context.flags & kPreviewWaterMark) && context.waterMark.path[0] != '\0')
+        setWaterMark(&context.waterMark);
+    if ((context.flags & kPreviewVideo3D) && playedit::video3DEnabled(context.video3D))
+        setV3D(&context.video3D);
+    if (context.flags & kPreviewEffectA)
+        setEffectA(&context.effectA);
+    setEffectS(&context.effectS);
+}
+
+const avMediaInputStream* MpPlayController::playedVideoStream() const {
+    avMediainputfile* input = input_.load();
+    const int index = dispatcher_->videoIndex();
+    if (!input || index < 0 || index >= input->streamCount)
+        return nullptr;
+    return input->streams[index];
+}
+
+void MpPlayController::getEditConf(AVEditConf* target) const {
+    if (!target)
+        return;
+    std::lock_guard<std::mutex> lock(editLock_);
+    *target = editConf_;
+}
+
+template <typename Record, typename Enabled>
+bool MpPlayController::storeEdit(Record AVEditConf::*field, const Record& value,
+                                 int AVEditConf::*enable, Enabled enabled) {
+    std::lock_guard<std::mutex> lock(editLock_);
+    if (playedit::same(editConf_.*field, value))
+        return false;
+    editConf_.*field = value;
+    if (enable)
+        editConf_.*enable = enabled(editConf_) ? 1 : 0;
+    return true;
+}
+
+bool MpPlayController::setCropAndZoom(const CICropAndZoom* cropAndZoom) {
+    const avMediaInputStream* video = playedVideoStream();
+    if (!cropAndZoom || !video)
+        return false;
+    const int width = video->width;
+    const int height = video->height;
+    storeEdit(&AVEditConf::cropZoom, *cropAndZoom, &AVEditConf::enableCropZoom,
+              [&](const AVEditConf& c) { return playedit::cropZoomEnabled(c, width, height); });
+    return true;
+}
+
+bool MpPlayController::setEffectV(const CIEffectV* effect) {
+    if (!effect || !input_.load())
+        return false;
+    return storeEdit(&AVEditConf::effectV, *effect, &AVEditConf::enableEffectV,
+                     [](const AVEditConf& c) { return playedit::effectVEnabled(c.effectV); });
+}
+
+bool MpPlayController::setEffectA(const CIEffectA* effect) {
+    if (!effect || !input_.load())
+        return false;
+    storeEdit(&AVEditConf::effectA, *effect, &AVEditConf::enableEffectA,
+              [](const AVEditConf& c) { return playedit::effectAEnabled(c.effectA); });
+    return false;
+}
+
+bool MpPlayController::setEffectS(const CIEffectS* effect) {
+    if (!effect || !input_.load())
+        return false;
+    storeEdit(&AVEditConf::effectS, *effect, static_cast<int AVEditConf::*>(nullptr),
+              [](const AVEditConf&) { return false; });
+    return false;
+}
+
+bool MpPlayController::setWaterMark(const AVWaterMark* waterMark) {
+    if (!waterMark || !playedVideoStream())
+        return false;
+    return storeEdit(&AVEditConf::waterMark, *waterMark, &AVEditConf::enableWaterMark,
+                     [](const AVEditConf& c) { return playedit::waterMarkEnabled(c.waterMark); });
+}
+
+bool MpPlayController::setV3D(const AVVideo3D* video3D) {
+    if (!video3D || !playedVideoStream())
+        return false;
+    return storeEdit(&AVEditConf::video3D, *video3D, &AVEditConf::enable3D,
+                     [](const AVEditConf& c) { return playedit::video3DEnabled(c.video3D); });
+}
+
+bool MpPlayController::addPreviewWidget(MpVideoWidget* widget) {
+    return widget && video_->addWidget(sinkOf(widget));
+}
+
+bool MpPlayController::removePreviewWidget(MpVideoWidget* widget) {
+    return widget && video_->removeWidget(sinkOf(widget));
+}
+
+// ---- outputs ----
+
+void MpPlayController::outputOriginal(const uint8_t* data, int width, int height, int lineSize,
+                                      double position) {
+    IPlayEventListener* listener = listener_.load();
+    if (listener && usingVideoCallback_.load())
+        listener->onOriginalFrame(data, width, height, lineSize, position);
+}
+
+void MpPlayController::outputRender(const uint8_t* data, int width, int height, int lineSize,
+                                    double position) {
+    IPlayEventListener* listener = listener_.load();
+    if (listener && usingVideoCallback_.load())
+        listener->onRenderFrame(data, width, height, lineSize, position);
+}
+
+void MpPlayController::outputSnapshot(const uint8_t* data, int width, int height, int lineSize,
+                                      int which, double position) {
+    if (IPlayEventListener* listener = listener_.load())
+        listener->onSnapshot(data, width, height, lineSize, which, position);
+}
+
+void MpPlayController::emitDisplayRefresh() {
+    if (paused_.load())
+        forceRefresh_ = true;
+}
+
+// ---- end, errors, auto-pause ----
+
+void MpPlayController::stopFromAnyThread() {
+    if (onControlThread())
+        stopImpl();
+    else
+        stop(false);
+}
+
+void MpPlayController::procStreamEOFReached(bool audio) {
+    bool stopNow = false;
+    {
+        std::lock_guard<std::mutex> lock(endLock_);
+        (audio ? audioEnded_ : videoEnded_) = true;
+        if (!hasAudioOutput())
+            audioEnded_ = true;
+        if (!hasVideoOutput())
+            videoEnded_ = true;
+        if (audioEnded_ && videoEnded_) {
+            audioEnded_ = videoEnded_ = false;
+            stopNow = true;
+        }
+    }
+    if (!stopNow)
+        return;
+    stopFromAnyThread();
+    audio_->clearEndMarks();
+    video_->clearEndMarks();
+}
+
+bool MpPlayController::procInputError() {
+    stopFromAnyThread();
+    return true;
+}
+
+bool MpPlayController::checkAutoPause(bool fromAudio) {
+    if (autoPausePending_.load())
+        return true;
+    if (!autoPause_.load())
+        return false;
+    if (fromAudio && hasVideoOutput())
+        return true;
+    if (!autoPause_.exchange(false))
+        return autoPausePending_.load();
+    autoPausePending_ = true;
+    // Run on the control thread after the current display: no listener call under the
+    // render's locks, and the audio thread never waits.
+    QMetaObject::invokeMethod(
+        this, [this] { runAutoPause(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void MpPlayController::runAutoPause() {
+    if (IPlayEventListener* listener = listener_.load())
+        listener->onStateChanged(PLAY_STATE_AUTO_PAUSE);
+    pauseImpl(true);
+    autoPausePending_ = false;
+}
+
+// ---- threads and teardown ----
+
+void MpPlayController::refresh_thread() {
+    while (!abortRequest_.load()) {
+        if (!refreshPending_.load() && (!paused_.load() || forceRefresh_.load())) {
+            refreshPending_ = true;
+            emit refreshDisplay();
+        }
+        av_usleep(5000);
+    }
+}
+
+void MpPlayController::release() {
+    if (released_.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(lifeLock_);
+        abortRequest_ = true;
+    }
+    { std::lock_guard<std::mutex> lock(commandLock_); }
+    commandDone_.notify_all();
+    video_->abortWait();
+    dispatcher_->wait();
+    refresher_->wait();
+    audio_->closeDevice();
+    // After the refresh ticks already queued, so none of them reads a closed input.
+    auto closeAll = [this] {
+        video_->closeOutputs();
+        if (avMediainputfile* input = input_.exchange(nullptr))
+            avMedia_CloseInputFile(input);
+        thread()->quit();
+    };
+    if (onControlThread())
+        closeAll();
+    else
+        QMetaObject::invokeMethod(this, closeAll, Qt::QueuedConnection);
+}

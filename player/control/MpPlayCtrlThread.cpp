@@ -1,0 +1,100 @@
+#include "MpPlayCtrlThread.h"
+
+#include "MpPlayerRecords.h"
+#include "avMediaInput.h"
+
+MpPlayCtrlThread::MpPlayCtrlThread(avMediainputfile* input, MpPlayController::Options options)
+    : QThread(nullptr), input_(input), options_(std::move(options)) {}
+
+void MpPlayCtrlThread::run() {
+    MpPlayController* controller = MpPlayController::createInstance(input_, options_);
+    controller_ = controller;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        done_ = true;
+    }
+    published_.notify_all();
+    if (!controller)
+        return;
+    exec();
+    controller_ = nullptr;
+    MpPlayController::deleteInstance(&controller);
+}
+
+MpPlayController* MpPlayCtrlThread::waitForController() {
+    std::unique_lock<std::mutex> lock(lock_);
+    published_.wait(lock, [this] { return done_; });
+    return controller_.load();
+}
+
+namespace {
+
+// The played index of one kind: the wanted one, or the first of its kind for 0xffff;
+// every other stream of the kind is discarded.
+int chooseStream(avMediainputfile* input, int mediaType, int wanted) {
+    int played = -1;
+    for (int i = 0; i < input->streamCount; ++i) {
+        avMediaInputStream* stream = input->streams[i];
+        if (!stream || stream->mediaType != mediaType)
+            continue;
+        if (wanted == kPreviewFirstStream)
+            wanted = i;
+        const bool keep = i == wanted;
+        avMedia_SetDiscardFlag(stream, keep ? 1 : 0);
+        if (keep)
+            played = i;
+    }
+    return played;
+}
+
+} // namespace
+
+MpPlayController* MpPlayCtrlThread::startPreview(avMediainputfile* input,
+                                                 const AVPreviewContext* context,
+                                                 const MpPlayController::Options& options) {
+    if (!input || !context)
+        return nullptr;
+    auto* thread = new MpPlayCtrlThread(input, options);
+    thread->start(QThread::InheritPriority);
+    MpPlayController* controller = thread->waitForController();
+    if (!controller) {
+        thread->wait();
+        delete thread;
+        return nullptr;
+    }
+    const int flags = context->flags;
+    const int wantedVideo = (flags & kPreviewPlayVideo) ? context->videoIndex : -1;
+    const int wantedAudio = (flags & kPreviewPlayAudio) ? context->audioIndex : -1;
+    const int wantedSubtitle = (flags & kPreviewPlaySubtitle) ? context->subtitleIndex : -1;
+    const int video = chooseStream(input, AVMEDIA_TYPE_VIDEO, wantedVideo);
+    const int audio = chooseStream(input, AVMEDIA_TYPE_AUDIO, wantedAudio);
+    const int subtitle = chooseStream(input, AVMEDIA_TYPE_SUBTITLE, wantedSubtitle);
+    controller->selectStreams(audio, video, subtitle);
+    controller->setOutputSize(context->outputWidth, context->outputHeight, context->outputDarNum,
+                              context->outputDarDen);
+    controller->setOriginalViewSize(context->originalViewWidth, context->originalViewHeight);
+    controller->setRenderViewSize(context->renderViewWidth, context->renderViewHeight);
+    controller->setInitEditData(*context);
+    if (flags & kPreviewRange)
+        controller->setPreviewRange(context->rangeOrigin, context->rangeStart,
+                                    context->rangeLength);
+    return controller;
+}
+
+bool MpPlayCtrlThread::closePreview(IPlayController** controller) {
+    if (!controller || !*controller)
+        return false;
+    auto* player = dynamic_cast<MpPlayController*>(*controller);
+    if (!player) {
+        *controller = nullptr;
+        return false;
+    }
+    QThread* thread = player->thread();
+    if (QThread::currentThread() == thread)
+        return false;
+    *controller = nullptr;
+    player->release();
+    thread->wait();
+    delete thread;
+    return true;
+}

@@ -1,0 +1,128 @@
+#include "PlaySeekQueue.h"
+
+#include <cmath>
+
+namespace playseek {
+
+namespace {
+constexpr double kSameTarget = 0.2;
+constexpr double kVideoSyncTimeout = 5.0;
+constexpr double kLandTimeout = 1.0;
+constexpr double kClocksAgree = 0.2;
+} // namespace
+
+bool seekCheck(double pts, double startPosition, double target) {
+    if (!(pts > target - 0.1))
+        return false;
+    if (pts < startPosition - 1)
+        return true;
+    if (std::fabs(startPosition - target) < 0.5)
+        return true;
+    return target > startPosition && pts - startPosition > target - pts;
+}
+
+SeekQueue::Offer SeekQueue::offer(const Request& request, double masterClock) {
+    if (state_ != kIdle) {
+        if (std::fabs(request.target - current_.target) < kSameTarget) {
+            if (!request.userData)
+                return kDropped;
+            current_.userData = request.userData;
+            return kUserDataReplaced;
+        }
+    } else if (std::fabs(request.target - masterClock) < kSameTarget && !request.userData) {
+        return kDropped;
+    }
+    for (int i = 0; i < count_; ++i) {
+        if (queue_[i].userData == request.userData) {
+            queue_[i].target = request.target;
+            queue_[i].flags = request.flags;
+            return kEntryReplaced;
+        }
+    }
+    if (count_ == kCapacity)
+        return kDropped;
+    if (count_ > 0 && !queue_[count_ - 1].userData)
+        --count_;
+    queue_[count_++] = request;
+    return kQueued;
+}
+
+bool SeekQueue::take(double now, double masterClock, Request* taken) {
+    if (state_ != kIdle || count_ == 0)
+        return false;
+    current_ = queue_[0];
+    for (int i = 1; i < count_; ++i)
+        queue_[i - 1] = queue_[i];
+    --count_;
+    stageTime_ = now;
+    startPosition_ = masterClock;
+    state_ = kSeeking;
+    if (taken)
+        *taken = current_;
+    return true;
+}
+
+void SeekQueue::repositioned(bool ok) {
+    if (state_ == kSeeking)
+        state_ = ok ? kSought : kIdle;
+}
+
+bool SeekQueue::syncForVideo(double pts, double now) {
+    if (state_ != kSought)
+        return true;
+    if (seekCheck(pts, startPosition_, current_.target) || now - stageTime_ > kVideoSyncTimeout) {
+        state_ = kLanded;
+        stageTime_ = now;
+        return true;
+    }
+    return !(current_.target > pts);
+}
+
+void SeekQueue::land(void** notify) {
+    state_ = kIdle;
+    if (notify)
+        *notify = current_.userData;
+}
+
+bool SeekQueue::doneForVideo(double audioClock, double videoClock, double now, void** notify) {
+    if (notify)
+        *notify = nullptr;
+    switch (state_) {
+    case kIdle:
+        return true;
+    case kSeeking:
+    case kSought:
+        return false;
+    default:
+        if (std::fabs(audioClock - videoClock) < kClocksAgree || now - stageTime_ > kLandTimeout) {
+            land(notify);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool SeekQueue::syncForAudio(double audioClock, double now, void** notify, bool* landed) {
+    if (notify)
+        *notify = nullptr;
+    if (landed)
+        *landed = false;
+    if (state_ != kSought && state_ != kLanded)
+        return true;
+    if (seekCheck(audioClock, startPosition_, current_.target) || now - stageTime_ > kLandTimeout) {
+        land(notify);
+        if (landed)
+            *landed = true;
+    }
+    return false;
+}
+
+bool SeekQueue::dropAudioBefore(double pts) const {
+    return state_ != kIdle && pts < current_.target - 1;
+}
+
+void SeekQueue::reset() {
+    *this = SeekQueue();
+}
+
+} // namespace playseek

@@ -1,0 +1,244 @@
+// Previews of generated files through the real engine with fake renders: stream
+// choice and initial settings, the edit setters, preview ranges, seeks and the end.
+
+#include "PlayTestKit.h"
+
+using namespace playtest;
+
+namespace {
+
+const char* const kClip = "h264_aac.mp4"; // 320x240, 25 fps and AAC, 3 s
+constexpr int kVideoOnly = kPreviewPlayVideo;
+
+AVEditConf editConf(MpPlayController* c) {
+    AVEditConf conf;
+    std::memset(&conf, 0, sizeof(conf));
+    c->getEditConf(&conf);
+    return conf;
+}
+
+// ---- stream choice and initial settings ----
+
+TEST(StreamChoice, wantedIndicesKeepTheirStreamAndDiscardTheRest) {
+    AVPreviewContext ctx = playContext(kPlayAll);
+    ctx.audioIndex = 2; // the second audio stream of the file
+    Preview p("two_audio_srt.mkv", ctx);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->getVideoStream(), 0);
+    EXPECT_EQ(p->getAudioStream(), 2);
+    EXPECT_EQ(p->getSubtitleStream(), 3);
+}
+
+TEST(StreamChoice, aVideoIndexNamingAnAudioStreamPlaysNoVideo) {
+    AVPreviewContext ctx = playContext(kPlayAll);
+    ctx.videoIndex = 1;
+    Preview p("two_audio_srt.mkv", ctx);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->getVideoStream(), -1);
+    EXPECT_EQ(p->getAudioStream(), 1);
+}
+
+TEST(StreamChoice, aClearPlayBitPlaysNoStreamOfThatKind) {
+    Preview p("two_audio_srt.mkv", kPreviewPlayAudio);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->getVideoStream(), -1);
+    EXPECT_EQ(p->getAudioStream(), 1);
+    EXPECT_EQ(p->getSubtitleStream(), -1);
+}
+
+TEST(InitialSettings, withoutTheCropBitAVideoGetsAWholePictureCropInKeepAspectMode) {
+    AVPreviewContext ctx = playContext(kPlayAll);
+    ctx.outputWidth = 160;
+    ctx.outputHeight = 120;
+    Preview p(kClip, ctx);
+    ASSERT_TRUE(p);
+    const AVEditConf conf = editConf(p.controller);
+    EXPECT_EQ(conf.enableCropZoom, 1);
+    EXPECT_EQ(conf.cropZoom.width, 320);
+    EXPECT_EQ(conf.cropZoom.height, 240);
+    EXPECT_EQ(conf.cropZoom.mode, CROPZOOM_KEEP_ASPECT);
+    EXPECT_EQ(conf.outWidth, 160);
+}
+
+TEST(InitialSettings, anEmptyWatermarkAndA2DLayoutAreNotAppliedEvenWithTheirBits) {
+    AVPreviewContext ctx =
+        playContext(kPlayAll | kPreviewWaterMark | kPreviewVideo3D | kPreviewEffectV);
+    ctx.waterMark.x = 5;
+    ctx.video3D.depthPercent = 40;
+    ctx.effectV.deinterlace = 1;
+    Preview p(kClip, ctx);
+    ASSERT_TRUE(p);
+    const AVEditConf conf = editConf(p.controller);
+    EXPECT_EQ(conf.enableWaterMark, 0);
+    EXPECT_EQ(conf.waterMark.x, 0);
+    EXPECT_EQ(conf.enable3D, 0);
+    EXPECT_EQ(conf.video3D.depthPercent, 0);
+    EXPECT_EQ(conf.enableEffectV, 1);
+}
+
+// ---- edit setters ----
+
+TEST(EditSetters, answerAsTheirTableSays) {
+    Preview p(kClip);
+    ASSERT_TRUE(p);
+    const CIEffectA volume{100};
+    EXPECT_FALSE(p->setEffectA(&volume));
+    EXPECT_FALSE(p->setEffectA(&volume));
+    EXPECT_EQ(editConf(p.controller).enableEffectA, 1);
+    const CICropAndZoom crop = editConf(p.controller).cropZoom;
+    EXPECT_TRUE(p->setCropAndZoom(&crop)) << "unchanged still answers true";
+    const CIEffectV effect{10, 0, 0, 0, 0};
+    EXPECT_TRUE(p->setEffectV(&effect));
+    EXPECT_FALSE(p->setEffectV(&effect));
+    AVWaterMark mark{};
+    std::strcpy(mark.path, "/nonexistent/mark.png");
+    EXPECT_TRUE(p->setWaterMark(&mark));
+    EXPECT_EQ(editConf(p.controller).enableWaterMark, 1);
+    const AVVideo3D none{};
+    EXPECT_FALSE(p->setV3D(&none));
+    const CIEffectS subtitles{0, 1};
+    EXPECT_FALSE(p->setEffectS(&subtitles));
+    EXPECT_EQ(editConf(p.controller).effectS.forcedOnly, 1);
+    EXPECT_FALSE(p->setEffectV(nullptr));
+}
+
+TEST(EditSetters, anAudioOnlyInputTakesNoVideoGeometryButKeepsTheEffect) {
+    Preview p("audio.wav");
+    ASSERT_TRUE(p);
+    AVWaterMark mark{};
+    std::strcpy(mark.path, "/nonexistent/mark.png");
+    EXPECT_FALSE(p->setWaterMark(&mark));
+    const CICropAndZoom crop{0, 0, 10, 10, 1};
+    EXPECT_FALSE(p->setCropAndZoom(&crop));
+    const AVVideo3D sbs{STEREO_IN_SBS, 0, 0, STEREO_OUT_LEFT, 0, 0};
+    EXPECT_FALSE(p->setV3D(&sbs));
+    const CIEffectV effect{0, 0, 0, 5, 0};
+    EXPECT_TRUE(p->setEffectV(&effect));
+    EXPECT_EQ(editConf(p.controller).enableEffectV, 1);
+}
+
+TEST(EditSetters, aChangeWhilePlayingOrPausedReachesTheEditors) {
+    Preview p(kClip);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(eventually([&] { return p.renders.video->rebuilds.load() >= 1; }));
+    const int videoBefore = p.renders.video->rebuilds.load();
+    const CIEffectV effect{0, 20, 0, 0, 0};
+    p->setEffectV(&effect);
+    EXPECT_TRUE(eventually([&] { return p.renders.video->rebuilds.load() > videoBefore; }));
+    p->pause(true, true);
+    const int audioBefore = p.renders.audio->rebuilds.load();
+    const CIEffectA volume{64};
+    p->setEffectA(&volume);
+    EXPECT_TRUE(eventually([&] { return p.renders.audio->rebuilds.load() > audioBefore; }));
+}
+
+// ---- the end, ranges and seeks ----
+
+TEST(EndOfFile, soundAndPictureEndingTogetherStopThePreviewOnce) {
+    Preview p(kClip);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(p.listener.waitForState(PLAY_STATE_STOPPED, 30s));
+    EXPECT_EQ(p.listener.states(), (std::vector<int>{2, 0}));
+    EXPECT_EQ(p.renders.video->endReports.load(), 1);
+    EXPECT_EQ(p.renders.audio->endReports.load(), 1);
+    const std::vector<double> shown = p.renders.video->shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.back(), 2.96, 0.05);
+}
+
+TEST(EndOfFile, aSeekAfterTheEndReadsAndPlaysAgain) {
+    Preview p(kClip, kVideoOnly);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(p.listener.waitForState(PLAY_STATE_STOPPED, 30s));
+    const size_t before = p.renders.video->shownCount();
+    int tag = 0;
+    p->seek(1.0, &tag, 0);
+    p->start(false, true);
+    p->pause(false, true);
+    ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+    ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > before + 5; }));
+    EXPECT_GE(p.renders.video->shown()[before], 0.9);
+}
+
+TEST(PreviewRange, playsOnlyItsWindowCountedFromTheOrigin) {
+    AVPreviewContext ctx = playContext(kVideoOnly | kPreviewRange);
+    ctx.rangeOrigin = 0.5;
+    ctx.rangeStart = 1.0;
+    ctx.rangeLength = 1.0;
+    Preview p(kClip, ctx);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(p.listener.waitForState(PLAY_STATE_STOPPED, 30s));
+    EXPECT_EQ(p.listener.states(), (std::vector<int>{2, 0}));
+    const std::vector<double> shown = p.renders.video->shown();
+    ASSERT_FALSE(shown.empty());
+    // Positions count from the origin: the first picture is the one at the range start.
+    EXPECT_GE(shown.front(), 1.0 - 1.0 - 0.01) << "playback seeks may land a second early";
+    EXPECT_LE(shown.front(), 1.0 + 0.04);
+    EXPECT_NEAR(shown.back(), 2.0, 0.05) << "the range ends at start plus length";
+}
+
+TEST(Seeking, videoSeeksLandAtTheirTargetsAndReportTheirUserData) {
+    Preview p(kClip, kVideoOnly);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    const double targets[] = {2.0, 0.6, 1.4};
+    int tags[3];
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = p.renders.video->shownCount();
+        p->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tags[i])) << targets[i];
+        ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > before; }));
+        const double landed = p.renders.video->shown()[before];
+        EXPECT_GE(landed, targets[i] - 0.1) << targets[i];
+        EXPECT_LT(landed, targets[i] + 0.2) << targets[i];
+        EXPECT_NEAR(p->getProgress(), landed, 0.001);
+    }
+    EXPECT_EQ(p.listener.seeksDone().size(), 3u);
+    EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
+}
+
+TEST(Seeking, progressReadsTheTargetWhileASeekIsInProgress) {
+    Preview p(kClip, kVideoOnly);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    int tag = 0;
+    p->seek(2.2, &tag, 0);
+    // Without sound a landed seek waits a second for the clocks, long enough to look.
+    ASSERT_TRUE(eventually([&] { return p->needProcSeekRequest(); }));
+    EXPECT_TRUE(eventually([&] { return p->getProgress() == 2.2; }));
+    ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+}
+
+TEST(Seeking, anAudioOnlySeekEndsOnTheAudioClock) {
+    Preview p("audio.wav");
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    int tag = 0;
+    p->seek(1.2, &tag, 0);
+    ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+    const double clock = p.renders.audio->audioClock();
+    EXPECT_GE(clock, 1.1);
+    EXPECT_LT(clock, 1.6);
+}
+
+TEST(Seeking, aNearSeekWithoutUserDataWhileIdleDoesNothing) {
+    Preview p(kClip, kVideoOnly);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    ASSERT_TRUE(eventually([&] { return !p->needProcSeekRequest(); }));
+    p->seek(p->getProgress() + 0.1, nullptr, 0);
+    int tag = 0;
+    p->seek(0.0, &tag, 0);
+    ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+    EXPECT_EQ(p.renders.video->flushes.load(), 1) << "only the far seek repositioned";
+    EXPECT_EQ(p.listener.seeksDone(), (std::vector<void*>{&tag}));
+}
+
+} // namespace
