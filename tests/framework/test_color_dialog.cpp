@@ -270,6 +270,22 @@ TEST_F(ColorDialog, ADroppedColourLandsInTheCustomCellUnderItOpaque) {
     EXPECT_TRUE(custom->acceptDrops());
 }
 
+TEST_F(ColorDialog, ADropBesideTheCellsOfAWiderGridWritesNoEntry) {
+    QRgb values[16];
+    std::fill(std::begin(values), std::end(values), 0xffffffff);
+    FwColorWell grid(nullptr, 2, 8, values);
+    grid.setAcceptDrops(true);
+    grid.resize(300, 60); // the cells take 224 by 48
+    QMimeData mime;
+    mime.setColorData(QColor(Qt::red));
+    EXPECT_FALSE(drop(&grid, QPoint(250, 10), mime));
+    EXPECT_FALSE(drop(&grid, QPoint(10, 55), mime));
+    for (QRgb v : values)
+        EXPECT_EQ(v, 0xffffffffu);
+    EXPECT_TRUE(drop(&grid, QPoint(223, 47), mime));
+    EXPECT_EQ(values[15], qRgb(255, 0, 0));
+}
+
 TEST_F(ColorDialog, AColourDroppedOnTheSwatchBecomesTheCurrentColour) {
     FwColorDialog dialog;
     dialog.show();
