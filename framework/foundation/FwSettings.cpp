@@ -114,6 +114,13 @@ std::unique_ptr<QSettings> FwSettings::openMainStore() {
     return std::make_unique<QSettings>(mainStorePath(), QSettings::IniFormat);
 }
 
+std::unique_ptr<QSettings> FwSettings::openOrganisationStore(const QString& organisation,
+                                                             const QString& application) {
+    const QString folder = childPath(storeRoot(), organisation);
+    const QString file = application.isEmpty() ? folder : childPath(folder, application);
+    return std::make_unique<QSettings>(file + QStringLiteral(".conf"), QSettings::IniFormat);
+}
+
 std::unique_ptr<QSettings> FwSettings::openGuidStore() {
     return std::make_unique<QSettings>(guidStorePath(), QSettings::IniFormat);
 }

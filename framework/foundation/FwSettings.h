@@ -111,6 +111,12 @@ public:
     // Whether the stored update rules force an update of the running version.
     bool isRealForceAppUpdate() const;
 
+    // The store of another organisation beside the main store, such as the one the colour
+    // dialog keeps its custom colours in; an empty application gives the organisation's
+    // own file.
+    static std::unique_ptr<QSettings> openOrganisationStore(const QString& organisation,
+                                                            const QString& application = {});
+
     // Test hook: the folder that holds the stores (empty: the user's configuration folder).
     FW_HIDDEN static void setStoreRootOverride(const QString& dir);
     // Where the main store and the product group live.

@@ -18,9 +18,10 @@ class QMenuBar;
 class QWidget;
 
 // The dialogs that the main windows run but do not build: the update check's progress
-// dialog, the update notice with its download, and the about dialog. They plug in here
-// (FwMainWindowCore::setMainWindowDialogs); until then a user-asked check runs without a
-// progress dialog, a new version shows no notice and About shows nothing.
+// dialog, the update notice with its download, and the about dialog. The framework's own
+// (FwStandardMainWindowDialogs) serve unless FwMainWindowCore::setMainWindowDialogs sets
+// others; with none set, a user-asked check runs without a progress dialog, a new version
+// shows no notice and About shows nothing.
 class FwMainWindowDialogs {
 public:
     virtual ~FwMainWindowDialogs() = default;
@@ -30,8 +31,8 @@ public:
     // Runs the update notice and the download it asks for; true when the program is to
     // end now (an installer was started), so the window closes.
     virtual bool runUpdateNotice(QWidget* window, FwApplicationUpdate* update) = 0;
-    // Builds and runs the about dialog over window.
-    virtual void runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) = 0;
+    // Builds and runs the about dialog over window; the framework's own unless overridden.
+    virtual void runAbout(QWidget* window, FwCommonMainWindowInt* callbacks);
 };
 
 // What both main-window bases share: the standard menus, skin and language switching

@@ -65,4 +65,6 @@ bool FwStandardMainWindowDialogs::runUpdateNotice(QWidget* window, FwApplication
 void FwStandardMainWindowDialogs::runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) {
     if (aboutRunner())
         aboutRunner()(window, callbacks);
+    else
+        FwMainWindowDialogs::runAbout(window, callbacks);
 }

@@ -5,8 +5,8 @@
 #include <functional>
 
 // The framework's own update dialogs behind the main windows' dialog seam: the check's
-// progress dialog, the new-version notice and the download it asks for. The about
-// dialog is plugged in through setAboutRunner (until then About shows nothing).
+// progress dialog, the new-version notice and the download it asks for, and the about
+// dialog, which a host may replace through setAboutRunner.
 class FwStandardMainWindowDialogs : public FwMainWindowDialogs {
 public:
     using AboutRunner = std::function<void(QWidget* window, FwCommonMainWindowInt* callbacks)>;

@@ -25,7 +25,11 @@ for name in 'FwResourceMgr::instance()' 'FwResourceMgr::productInfoContent() con
             'FwWaitingWidget::closeDialog()' 'FwCommonMainWindowInt::popFeedbackDlg(bool)' \
             'FwMainWindowBase::postCreateDerivedMainWindow(bool, bool, QMenuBar*)' \
             'FwMainWindowBase::staticMetaObject' 'FwNativeMainWindow::saveWindowPos()' \
-            'FwNativeMainWindow::staticMetaObject'; do
+            'FwNativeMainWindow::staticMetaObject' \
+            'FwColorDialog::staticMetaObject' 'FwColorDialog::customColor(int)' \
+            'FwColorDialog::setCurrentColor(QColor const&)' \
+            'FwFontDialog::staticMetaObject' 'FwFontDialog::setCurrentFont(QFont const&)' \
+            'FwSplashScreen::staticMetaObject' 'FwSplashScreen::finish(QWidget*)'; do
     if ! printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "not exported: $name"
         status=1
@@ -37,7 +41,10 @@ for name in 'setResourcesPathOverride' 'setStoreRootOverride' 'setTestOutputBase
             'setScreenCountForTest' 'FwWinMenuBarEx' 'FwBackgroundWidget' 'FwChrome::' \
             'CustomProgressBar' 'FwMainWindowCore' 'FwDialogForm::' 'FwWaitingMovie::' \
             'openExternalAddress' 'FwPackageDownload' 'fwFileDownloadDialog' 'FwUpdateDialog' \
-            'FwProgressDialog' 'FwStandardMainWindowDialogs' 'FwUpdateForms'; do
+            'FwProgressDialog' 'FwStandardMainWindowDialogs' 'FwUpdateForms' \
+            'setDesktopSizeForTest' 'resetTablesForTest' 'FwWellArray' 'FwColorMath::' \
+            'FwFontRules::' \
+            'FwSplashLayout::' 'FwAboutDlg'; do
     if printf '%s\n' "$symbols" | grep -qF "$name"; then
         echo "test hook exported: $name"
         status=1
