@@ -6,6 +6,7 @@
 #include "FwMainWindowBase.h"
 #include "FwMainWindowCore.h"
 #include "FwProductInfo.h"
+#include "FwStandardMainWindowDialogs.h"
 #include "FwTestKit.h"
 #include "FwWindowKit.h"
 
@@ -237,32 +238,38 @@ public:
 };
 
 TEST_F(AboutDialog, TheMainWindowsAboutEntryRunsItModallyOverTheWindowWithItsInterface) {
-    UpdateOnlyDialogs dialogs;
-    FwMainWindowCore::setMainWindowDialogs(&dialogs);
-    HostWindow window;
-    auto* host = new RecordingInterface;
-    window.setFwCommonMainWindowInt(host);
-    window.show();
-    mp::test::ModalAnswerer answerer;
-    QString title;
-    QWidget* parent = nullptr;
-    answerer.answerNext([&](QWidget* shownDialog) {
-        title = shownDialog->windowTitle();
-        parent = shownDialog->parentWidget();
-        // Placing the dialog runs the event loop before exec starts: reject only inside.
-        auto* inside = new QTimer(shownDialog);
-        QObject::connect(inside, &QTimer::timeout, shownDialog, [shownDialog] {
-            if (FwDialogBase::getPopupDialogCount() > 0)
-                static_cast<QDialog*>(shownDialog)->reject();
+    UpdateOnlyDialogs updateOnly;
+    // A set that brings only the update dialogs, and the framework's own set.
+    for (FwMainWindowDialogs* dialogs :
+         {static_cast<FwMainWindowDialogs*>(&updateOnly),
+          static_cast<FwMainWindowDialogs*>(FwStandardMainWindowDialogs::instance())}) {
+        SCOPED_TRACE(dialogs == &updateOnly ? "update only" : "standard");
+        FwMainWindowCore::setMainWindowDialogs(dialogs);
+        HostWindow window;
+        auto* host = new RecordingInterface;
+        window.setFwCommonMainWindowInt(host);
+        window.show();
+        mp::test::ModalAnswerer answerer;
+        QString title;
+        QWidget* parent = nullptr;
+        answerer.answerNext([&](QWidget* shownDialog) {
+            title = shownDialog->windowTitle();
+            parent = shownDialog->parentWidget();
+            // Placing the dialog runs the event loop before exec starts: reject only inside.
+            auto* inside = new QTimer(shownDialog);
+            QObject::connect(inside, &QTimer::timeout, shownDialog, [shownDialog] {
+                if (FwDialogBase::getPopupDialogCount() > 0)
+                    static_cast<QDialog*>(shownDialog)->reject();
+            });
+            inside->start(5);
         });
-        inside->start(5);
-    });
-    window.on_about();
-    FwMainWindowCore::setMainWindowDialogs(nullptr);
-    EXPECT_EQ(answerer.answeredCount(), 1);
-    EXPECT_EQ(title, QStringLiteral("About"));
-    EXPECT_EQ(parent, &window);
-    EXPECT_EQ(host->clients.size(), 1);
+        window.on_about();
+        FwMainWindowCore::setMainWindowDialogs(nullptr);
+        EXPECT_EQ(answerer.answeredCount(), 1);
+        EXPECT_EQ(title, QStringLiteral("About"));
+        EXPECT_EQ(parent, &window);
+        EXPECT_EQ(host->clients.size(), 1);
+    }
 }
 
 } // namespace

@@ -404,7 +404,7 @@ TEST_F(UpdateFlow, WhileInteractionIsDisabledAResultLeavesTheProgressDialogOpen)
     EXPECT_FALSE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1500));
 }
 
-TEST_F(UpdateFlow, TheAboutEntryRunsThePluggedInAboutDialog) {
+TEST_F(UpdateFlow, TheAboutEntryRunsTheAboutDialogAHostPluggedIn) {
     HostWindow window;
     QWidget* shownOver = nullptr;
     FwCommonMainWindowInt* callbacks = nullptr;
@@ -413,8 +413,8 @@ TEST_F(UpdateFlow, TheAboutEntryRunsThePluggedInAboutDialog) {
         callbacks = c;
     });
     window.on_about();
+    // Without one the framework's own about dialog runs (the about dialog's tests).
     FwStandardMainWindowDialogs::setAboutRunner(nullptr);
-    window.on_about(); // nothing plugged in: nothing happens
     EXPECT_EQ(shownOver, &window);
     EXPECT_EQ(callbacks, window.fwCommonMainWindowInt());
 }
