@@ -531,7 +531,10 @@ TEST_F(MainWindow, TheCallbackInterfaceIsOwnedReplacedAndNeverNull) {
     EXPECT_TRUE(deleted);
     ASSERT_NE(window.fwCommonMainWindowInt(), nullptr);
     window.fwCommonMainWindowInt()->controlAboutDlg(nullptr);
+    FwMainWindowDialogs* dialogs = FwMainWindowCore::mainWindowDialogs();
+    FwMainWindowCore::setMainWindowDialogs(nullptr);
     window.on_about(); // no about dialog installed: nothing, and no null call
+    FwMainWindowCore::setMainWindowDialogs(dialogs);
 
     NativeHost native;
     EXPECT_EQ(native.fwCommonMainWindowInt()->nativeMainWindow(), &native);
