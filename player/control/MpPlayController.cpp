@@ -325,7 +325,7 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
         if (!seek_.take(now, master, &taken))
             return false;
     }
-    const int64_t target = originMicros + static_cast<int64_t>(taken.target * 1000000.0);
+    const int64_t target = originMicros + playtiming::toMicros(taken.target);
     const bool ok = avMedia_SeekInputFile(input, target, -1) == 0;
     if (ok) {
         forceRefresh_ = true;
@@ -337,6 +337,15 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
     std::lock_guard<std::mutex> lock(seekLock_);
     seek_.repositioned(ok);
     return ok;
+}
+
+void MpPlayController::procSeekInputEnded() {
+    void* done = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        seek_.endOfInput(&done);
+    }
+    notifySeekDone(done);
 }
 
 bool MpPlayController::needProcSeekRequest() {

@@ -121,6 +121,9 @@ public:
     bool procInputError();
     // Dispatcher thread: takes up a queued seek; originMicros is the range origin.
     bool procSeekRequest(int64_t originMicros);
+    // Dispatcher thread: the input ended (or its range did); ends a seek still looking for
+    // its target.
+    void procSeekInputEnded();
     void refresh_thread();
     IPlayClock& clock() const { return *clock_; }
     IAudioOutput* audioOutput() const { return audio_.get(); }

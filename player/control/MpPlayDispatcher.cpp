@@ -4,6 +4,7 @@
 #include "MpPlayPusher.h"
 #include "PlayEditRules.h"
 #include "PlayInterfaces.h"
+#include "PlayTiming.h"
 
 #include "avMediaInput.h"
 
@@ -43,9 +44,9 @@ void MpPlayDispatcher::selectStreams(int audio, int video, int subtitle) {
 }
 
 void MpPlayDispatcher::setRange(double origin, double start, double length) {
-    origin_ = static_cast<int64_t>(origin * 1000000.0);
-    start_ = static_cast<int64_t>(start * 1000000.0);
-    length_ = static_cast<int64_t>(length * 1000000.0);
+    origin_ = playtiming::toMicros(origin);
+    start_ = playtiming::toMicros(start);
+    length_ = playtiming::toMicros(length);
 }
 
 bool MpPlayDispatcher::applyEditConf(AVEditConf& snapshot) {
@@ -105,6 +106,7 @@ bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
 }
 
 void MpPlayDispatcher::markEnded() {
+    controller_->procSeekInputEnded();
     if (audioIndex_.load() >= 0)
         audio_->setInputEnded(true);
     if (videoIndex_.load() >= 0)
@@ -187,6 +189,7 @@ void MpPlayDispatcher::run() {
             }
             if (result < 0) {
                 inputError = true;
+                ctl.procSeekInputEnded();
                 ctl.procInputError();
                 continue;
             }

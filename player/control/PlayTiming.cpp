@@ -73,4 +73,16 @@ double progress(const ProgressInput& in) {
     return std::max(position, 0.0);
 }
 
+int64_t toMicros(double seconds) {
+    const double micros = seconds * 1000000.0;
+    if (std::isnan(micros))
+        return 0;
+    // The cast of a value outside the range is undefined; hosts hand in what they like.
+    if (micros >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (micros <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(micros);
+}
+
 } // namespace playtiming
