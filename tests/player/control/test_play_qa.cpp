@@ -50,3 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutsideRow>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// Two host threads that both close one preview: one closes it, the other is refused, and
+// neither touches what the first has deleted.
+TEST(ClosePreviewTwice, fromTwoThreadsAtOnceClosesItOnceAndRefusesTheOther) {
+    Preview p(kClip);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    IPlayController* shared = p.controller;
+    p.controller = nullptr;
+    std::atomic<int> closed{0};
+    std::atomic<bool> go{false};
+    auto closer = [&] {
+        IPlayController* mine = shared;
+        while (!go.load())
+            std::this_thread::yield();
+        if (MpPlayCtrlThread::closePreview(&mine))
+            ++closed;
+        EXPECT_EQ(mine, nullptr);
+    };
+    std::thread a(closer), b(closer);
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(closed.load(), 1);
+    IPlayController* stale = shared;
+    EXPECT_FALSE(MpPlayCtrlThread::closePreview(&stale)) << "a closed preview is closed once";
+    EXPECT_EQ(stale, nullptr);
+}
+
+} // namespace
