@@ -3,7 +3,10 @@
 
 #include "PlayTestKit.h"
 
+#include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 
 using namespace playtest;
 
@@ -80,5 +83,103 @@ TEST(ClosePreviewTwice, fromTwoThreadsAtOnceClosesItOnceAndRefusesTheOther) {
     EXPECT_FALSE(MpPlayCtrlThread::closePreview(&stale)) << "a closed preview is closed once";
     EXPECT_EQ(stale, nullptr);
 }
+
+} // namespace
+
+namespace {
+
+struct InputRow {
+    const char* name;
+    const char* sample;      // a real sample, or empty
+    const char* description; // else a description over generated files ({a}, {b}, {s}, {png})
+};
+
+void PrintTo(const InputRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string expand(std::string s) {
+    const std::pair<const char*, const char*> files[] = {{"{a}", "h264_aac.mp4"},
+                                                         {"{b}", "two_audio_srt.mkv"},
+                                                         {"{s}", "video_srt.mkv"},
+                                                         {"{png}", "rgba.png"}};
+    for (const auto& f : files)
+        for (size_t p; (p = s.find(f.first)) != std::string::npos;)
+            s.replace(p, std::strlen(f.first), mp::test::mediaPath(f.second));
+    return s;
+}
+
+class StormedPreview : public ::testing::TestWithParam<InputRow> {};
+
+// Two host threads drive one preview at once; afterwards a seek with user data is still
+// answered and the preview closes.
+TEST_P(StormedPreview, answersItsLastSeekAndCloses) {
+    const InputRow& row = GetParam();
+    std::string description;
+    if (*row.sample) {
+        MP_REQUIRE_SHARED_MEDIA(path, row.sample);
+        description = path;
+    } else {
+        description = expand(row.description);
+    }
+    ensureApp();
+    FakeRenders renders;
+    avMediainputfile* input = avMedia_ParseInputFileSimple(description.c_str());
+    ASSERT_NE(input, nullptr);
+    AVPreviewContext ctx = playContext(kPlayAll);
+    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    ASSERT_NE(c, nullptr);
+    Recorder listener;
+    c->setEventListener(&listener, false);
+    c->start(false, true);
+    int tags[8];
+    auto storm = [&](int seed) {
+        for (int i = 0; i < 40; ++i) {
+            switch ((i + seed) % 6) {
+            case 0:
+                c->seek(0.3 * (i % 9) - 0.5, &tags[i % 4 + seed * 4], 0);
+                break;
+            case 1:
+                c->pause(true, i % 3 == 0);
+                break;
+            case 2:
+                c->stepFrame();
+                break;
+            case 3:
+                c->seek(1e4, nullptr, 0);
+                break;
+            case 4:
+                c->takeSnapshot(3);
+                break;
+            default:
+                c->pause(false, i % 2 == 0);
+            }
+        }
+    };
+    std::thread other(storm, 1);
+    storm(0);
+    other.join();
+    int last = 0;
+    c->pause(false, true);
+    c->seek(0.5, &last, 0);
+    EXPECT_TRUE(listener.waitForSeekDone(&last, 30s));
+    IPlayController* host = c;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StormedPreview,
+    ::testing::Values(InputRow{"rotated", "mp4_h264_rotate90_bbb.mp4", ""},
+                      InputRow{"variableFrameRate", "mp4_h264_vfr_screenrec.mp4", ""},
+                      InputRow{"truncated", "broken_truncated_h264.mp4", ""},
+                      InputRow{"eightPrograms", "mpegts_8services_mpeg2i_dvbt.ts", ""},
+                      InputRow{"dvbSubtitles", "mpegts_h264i_3eac3_2dvbsub.ts", ""},
+                      InputRow{"assSubtitles", "mkv_h264_ac3_ass.mkv", ""},
+                      InputRow{"loopOverMerge", "",
+                               "loop=duration:5000,fn:merge=fn:normal=fn:{a}\\,fn:normal=fn:{a}"},
+                      InputRow{"mix", "", "mix=fn:normal=fn:{a},fn:normal=fn:{b}"},
+                      InputRow{"sub2v", "", "sub2v=sub:2:1,fn:normal=fn:{s}"},
+                      InputRow{"watermark", "", "waterm=wf:{png},fn:normal=fn:{a}"}),
+    [](const ::testing::TestParamInfo<InputRow>& info) { return info.param.name; });
 
 } // namespace
