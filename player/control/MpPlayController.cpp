@@ -23,6 +23,27 @@ static IVideoSink* sinkOf(MpVideoWidget* widget) {
 }
 #endif
 
+namespace {
+
+// The preview whose listener this thread is calling: closing that preview from inside the
+// call would wait for the very thread that calls (the audio thread's onSeekDone).
+thread_local const MpPlayController* t_callingListenerOf = nullptr;
+
+class ListenerCall {
+public:
+    explicit ListenerCall(const MpPlayController* controller) : previous_(t_callingListenerOf) {
+        t_callingListenerOf = controller;
+    }
+    ~ListenerCall() { t_callingListenerOf = previous_; }
+    ListenerCall(const ListenerCall&) = delete;
+    ListenerCall& operator=(const ListenerCall&) = delete;
+
+private:
+    const MpPlayController* previous_;
+};
+
+} // namespace
+
 MpPlayController* MpPlayController::createInstance(avMediainputfile* input) {
     return createInstance(input, Options());
 }
@@ -98,6 +119,10 @@ void MpPlayController::reset() {
 
 bool MpPlayController::onControlThread() const {
     return QThread::currentThread() == thread();
+}
+
+bool MpPlayController::mayBeClosedHere() const {
+    return !onControlThread() && t_callingListenerOf != this;
 }
 
 bool MpPlayController::setEventListener(IPlayEventListener* listener, bool usingVideoCallback) {
@@ -301,8 +326,10 @@ void MpPlayController::stream_toggle_pause() {
 void MpPlayController::setState(int state) {
     if (state_.exchange(state) == state)
         return;
-    if (IPlayEventListener* listener = listener_.load())
+    if (IPlayEventListener* listener = listener_.load()) {
+        ListenerCall call(this);
         listener->onStateChanged(state);
+    }
 }
 
 // ---- seeking ----
@@ -369,8 +396,10 @@ bool MpPlayController::procSeekSyncForVideo(double pts) {
 void MpPlayController::notifySeekDone(void* userData) {
     if (!userData)
         return;
-    if (IPlayEventListener* listener = listener_.load())
+    if (IPlayEventListener* listener = listener_.load()) {
+        ListenerCall call(this);
         listener->onSeekDone(userData);
+    }
 }
 
 bool MpPlayController::procSeekDoneForVideo() {

@@ -108,7 +108,7 @@ bool MpPlayCtrlThread::closePreview(IPlayController** controller) {
             return false;
         }
         player = static_cast<MpPlayController*>(*live);
-        if (QThread::currentThread() == player->thread())
+        if (!player->mayBeClosedHere())
             return false;
         livePreviews().erase(live);
     }

@@ -183,3 +183,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InputRow>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// Without video, onSeekDone comes from the sound device's thread; closing from there
+// would wait for that thread to end.
+class ClosingOnSeekDone : public Recorder {
+public:
+    IPlayController* controller = nullptr;
+    std::atomic<int> result{-1};
+    void onSeekDone(void* userData) override {
+        IPlayController* c = controller;
+        result = MpPlayCtrlThread::closePreview(&c) ? 1 : 0;
+        Recorder::onSeekDone(userData);
+    }
+};
+
+TEST(ClosePreviewFromACallback, onTheSoundThreadIsRefusedInsteadOfWaitingForItself) {
+    ensureApp();
+    FakeRenders renders;
+    avMediainputfile* input =
+        avMedia_ParseInputFileSimple(mp::test::mediaPath("audio.wav").c_str());
+    ASSERT_NE(input, nullptr);
+    AVPreviewContext ctx = playContext(kPreviewPlayAudio);
+    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    ASSERT_NE(c, nullptr);
+    ClosingOnSeekDone listener;
+    listener.controller = c;
+    c->setEventListener(&listener, false);
+    c->start(false, true);
+    int tag = 0;
+    c->seek(1.0, &tag, 0);
+    ASSERT_TRUE(listener.waitForSeekDone(&tag));
+    EXPECT_EQ(listener.result.load(), 0);
+    IPlayController* host = c;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
+}
+
+} // namespace
