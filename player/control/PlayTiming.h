@@ -39,8 +39,8 @@ struct ProgressInput {
 
 double progress(const ProgressInput& in);
 
-// Seconds from the host as engine microseconds: truncated, saturated at the int64 range,
-// 0 for a value that is no number.
+// Seconds from the host as engine microseconds: truncated, saturated at +-2^61 so that
+// two of them add up without overflow, 0 for a value that is no number.
 int64_t toMicros(double seconds);
 
 } // namespace playtiming

@@ -3,6 +3,7 @@
 
 #include "PlayTestKit.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -219,5 +220,48 @@ TEST(ClosePreviewFromACallback, onTheSoundThreadIsRefusedInsteadOfWaitingForItse
     IPlayController* host = c;
     EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
 }
+
+} // namespace
+
+namespace {
+
+struct RangeRow {
+    const char* name;
+    double origin, start, length;
+};
+
+void PrintTo(const RangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class HostileRange : public ::testing::TestWithParam<RangeRow> {};
+
+// Whatever the host puts in the range, the preview plays or ends, and its sums of
+// microseconds never overflow.
+TEST_P(HostileRange, endsThePreviewWithoutOverflow) {
+    const RangeRow& row = GetParam();
+    AVPreviewContext ctx = playContext(kPreviewPlayVideo | kPreviewRange);
+    ctx.rangeOrigin = row.origin;
+    ctx.rangeStart = row.start;
+    ctx.rangeLength = row.length;
+    Preview p(kClip, ctx);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(p.listener.waitForState(PLAY_STATE_STOPPED, 30s));
+    int tag = 0;
+    p->seek(1e300, &tag, 0);
+    p->seek(-1e300, &tag, 0);
+    p->start(false, true);
+    p->pause(false, true);
+    EXPECT_TRUE(p.listener.waitForSeekDone(&tag));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileRange,
+    ::testing::Values(RangeRow{"everythingHuge", 1e300, 1e300, 1e300},
+                      RangeRow{"hugeBothWays", 1e300, -1e300, 1e300},
+                      RangeRow{"negativeOriginAndLength", -1e300, 1.0, -1e300},
+                      RangeRow{"noNumbers", std::nan(""), std::nan(""), std::nan("")}),
+    [](const ::testing::TestParamInfo<RangeRow>& info) { return info.param.name; });
 
 } // namespace

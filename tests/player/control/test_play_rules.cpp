@@ -498,8 +498,8 @@ struct MicrosRow {
 const MicrosRow kMicrosRows[] = {
     {"plain", 1.5, 1500000},
     {"negative", -2.25, -2250000},
-    {"far_too_large", 1e300, INT64_MAX},
-    {"far_too_small", -1e300, INT64_MIN},
+    {"far_too_large", 1e300, INT64_C(1) << 61},
+    {"far_too_small", -1e300, -(INT64_C(1) << 61)},
     {"no_number", std::nan(""), 0},
 };
 
