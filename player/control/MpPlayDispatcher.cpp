@@ -49,7 +49,8 @@ void MpPlayDispatcher::setRange(double origin, double start, double length) {
     length_ = playtiming::toMicros(length);
 }
 
-bool MpPlayDispatcher::applyEditConf(AVEditConf& snapshot) {
+bool MpPlayDispatcher::applyEditConf() {
+    AVEditConf& snapshot = applied_;
     AVEditConf now{};
     controller_->getEditConf(&now);
     if (playedit::same(now, snapshot))
@@ -127,8 +128,8 @@ void MpPlayDispatcher::run() {
         ctl.procInputError();
         return;
     }
-    AVEditConf dispatcherSnapshot{};
-    applyEditConf(dispatcherSnapshot);
+    applied_ = AVEditConf{};
+    applyEditConf();
     if (avMedia_StartInputFileEx(input_, AV_APP_TYPE_PLAYBACK) != 0) {
         ctl.procInputError();
         return;
@@ -154,7 +155,7 @@ void MpPlayDispatcher::run() {
         if ((ctl.is_paused() || ended || inputError) && !ctl.needProcSeekRequest() &&
             !ctl.is_abort_request()) {
             pusher->setActive(false);
-            if (applyEditConf(dispatcherSnapshot))
+            if (applyEditConf())
                 ctl.emitDisplayRefresh();
             QThread::msleep(kIdleMs);
             continue;
