@@ -136,14 +136,10 @@ TEST(EditSetters, aChangeWhilePlayingOrPausedReachesTheEditors) {
 // Paused, the dispatcher applies a change; undone as the preview resumes, the pusher takes
 // over and must still see the undoing as a change.
 TEST(EditSetters, aChangeUndoneAsThePreviewResumesReachesTheEditors) {
-    ensureApp();
     FakeRenders renders;
     renders.audioRealTime = true; // reading keeps pace with the sound: the input never ends
-    avMediainputfile* input =
-        avMedia_ParseInputFileSimple(mp::test::mediaPath("av_12s.mp4").c_str());
-    ASSERT_NE(input, nullptr);
-    AVPreviewContext ctx = playContext(kPlayAll);
-    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    MpPlayController* c =
+        startFaked(mp::test::mediaPath("av_12s.mp4"), renders, playContext(kPlayAll));
     ASSERT_NE(c, nullptr);
     c->start(false, true);
     const CIEffectV plain = editConf(c).effectV;

@@ -123,12 +123,8 @@ TEST_P(StormedPreview, answersItsLastSeekAndCloses) {
     } else {
         description = expand(row.description);
     }
-    ensureApp();
     FakeRenders renders;
-    avMediainputfile* input = avMedia_ParseInputFileSimple(description.c_str());
-    ASSERT_NE(input, nullptr);
-    AVPreviewContext ctx = playContext(kPlayAll);
-    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    MpPlayController* c = startFaked(description, renders, playContext(kPlayAll));
     ASSERT_NE(c, nullptr);
     Recorder listener;
     c->setEventListener(&listener, false);
@@ -201,13 +197,9 @@ public:
 };
 
 TEST(ClosePreviewFromACallback, onTheSoundThreadIsRefusedInsteadOfWaitingForItself) {
-    ensureApp();
     FakeRenders renders;
-    avMediainputfile* input =
-        avMedia_ParseInputFileSimple(mp::test::mediaPath("audio.wav").c_str());
-    ASSERT_NE(input, nullptr);
-    AVPreviewContext ctx = playContext(kPreviewPlayAudio);
-    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    MpPlayController* c =
+        startFaked(mp::test::mediaPath("audio.wav"), renders, playContext(kPreviewPlayAudio));
     ASSERT_NE(c, nullptr);
     ClosingOnSeekDone listener;
     listener.controller = c;
