@@ -462,9 +462,13 @@ void FwMainWindowCore::checkUpdate() {
         return;
     m_pendingProgress = progress;
     connect(progress, SIGNAL(rejected()), m_window, SLOT(onCancelUpdateCheck()));
+    // The window (and the dialog it owns) may be gone when the loop returns.
+    const QPointer<FwMainWindowCore> self(this);
+    const QPointer<FwDialogBase> guard(progress);
     progress->exec();
-    m_pendingProgress = nullptr;
-    delete progress;
+    delete guard.data();
+    if (self)
+        m_pendingProgress = nullptr;
 }
 
 void FwMainWindowCore::cancelUpdateCheck() {
@@ -480,14 +484,16 @@ void FwMainWindowCore::updateCheckResult(bool newVersion, const QString& reason)
         return;
     if (m_pendingProgress)
         m_pendingProgress->accept();
+    // Cleared first: the window may be gone once a notice or message is answered.
+    const bool userAsked = m_bUserAsked;
+    m_bUserAsked = false;
     if (newVersion) {
         if (FwProductInfo::instance()->isUpdateEnabled() ||
             FwSettings::instance()->isRealForceAppUpdate())
             showUpdateDialog();
-    } else if (m_bUserAsked) {
+    } else if (userAsked) {
         FwMessageBox::information(m_window, text("Update Check"), reason, QDialogButtonBox::Ok);
     }
-    m_bUserAsked = false;
 }
 
 bool FwMainWindowCore::updateRetryPending() const {
@@ -505,7 +511,8 @@ void FwMainWindowCore::showUpdateDialog() {
     FwApplicationUpdate* update = Framework::applicationUpdate();
     if (hookShowUpdateDialog(update) || !g_dialogs || !update)
         return;
-    if (g_dialogs->runUpdateNotice(m_window, update))
+    const QPointer<FwMainWindowCore> self(this);
+    if (g_dialogs->runUpdateNotice(m_window, update) && self)
         closeWindowSoon();
 }
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -705,6 +706,34 @@ TEST_F(MainWindowUpdate, AUserAskedCheckRunsItsProgressUntilTheResultAndShowsThe
     emit update->appUpdateCheckResult(false, QStringLiteral("silent"));
     EXPECT_EQ(answerer.answeredCount(), 2);
     EXPECT_EQ(messages.answeredCount(), 1);
+}
+
+TEST_F(MainWindowUpdate, AWindowDeletedWhileItsCheckProgressOrMessageRunsIsNotTouchedAgain) {
+    for (const bool inMessage : {false, true}) {
+        FakeDialogs dialogs;
+        auto* window = new FramelessHost();
+        const QPointer<QWidget> watch(window);
+        QAction* check = window->entry("helpCheckUpdate");
+        ASSERT_NE(check, nullptr);
+        FwApplicationUpdate* update = Framework::applicationUpdate();
+        mp::test::ModalAnswerer answerer;
+        mp::test::ModalAnswerer messages;
+        answerer.answerNext([&](QWidget*) {
+            if (!inMessage) {
+                delete window;
+                return;
+            }
+            messages.answerNext([&](QWidget*) { delete window; });
+            emit update->appUpdateCheckResult(false, QStringLiteral("No update."));
+        });
+        // Called as the menu entry calls it, without the entry that goes with the window.
+        QMetaObject::invokeMethod(window, "on_update");
+        EXPECT_TRUE(watch.isNull()) << inMessage;
+        EXPECT_EQ(FwDialogBase::getPopupDialogCount(), 0) << inMessage;
+        EXPECT_EQ(messages.answeredCount(), inMessage ? 1 : 0);
+        // A late result reaches no window.
+        emit update->appUpdateCheckResult(false, QStringLiteral("late"));
+    }
 }
 
 TEST_F(MainWindowUpdate, ANewVersionShowsTheNoticeAndAStartedInstallerClosesTheWindow) {
