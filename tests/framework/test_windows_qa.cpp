@@ -39,4 +39,25 @@ TEST_F(WindowsQa, AMessageBoxWhoseParentIsDeletedWhileItRunsIsFreedOnlyOnce) {
     EXPECT_EQ(answerer.answeredCount(), 1);
 }
 
+TEST_F(WindowsQa, ATitleThatLooksLikeMarkupIsShownAsWrittenInTheCaption) {
+    const QString titles[] = {
+        QStringLiteral("<b>Video</b> Studio"), QStringLiteral("first line<br>second line"),
+        QStringLiteral("<img src=\"file:///etc/hostname\"> Studio"),
+        QStringLiteral("\u05e1\u05e8\u05d8 <i>\u05d7\u05d3\u05e9</i>"), // right to left
+    };
+    for (const QString& title : titles) {
+        mp::test::ChromeDialog dialog;
+        dialog.setWindowTitle(title);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblAppTitle"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), title);
+        QLabel plain;
+        plain.setFont(label->font());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(title);
+        // Markup taken as such lays out shorter or on more lines than the written text.
+        EXPECT_EQ(label->sizeHint(), plain.sizeHint()) << title.toStdString();
+    }
+}
+
 } // namespace
