@@ -218,7 +218,9 @@ void FwMainWindowCore::retranslateUi() {
     FwResourceMgr* resources = FwResourceMgr::instance();
     if (m_menuSkin) {
         for (QAction* a : m_menuSkin->actions())
-            a->setText(resources->nativeSkinName(a->data().toString()));
+            // A skin is a folder name: an "&" in it is a character, not a mnemonic mark.
+            a->setText(resources->nativeSkinName(a->data().toString())
+                           .replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     if (m_menuLanguage) {
         for (QAction* a : m_menuLanguage->actions())

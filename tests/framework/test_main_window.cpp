@@ -350,6 +350,23 @@ TEST_F(MainWindow, ASkinChosenInTheMenuIsAppliedCheckedAndStored) {
     EXPECT_FALSE(skins->actions().at(1)->isChecked());
 }
 
+TEST_F(MainWindow, SkinFolderNamesOfAnyScriptOrWithAnAmpersandShowAsWrittenInTheMenu) {
+    const QStringList names = {QStringLiteral("Black & White"), QStringLiteral("\u00c9t\u00e9"),
+                               QStringLiteral("\u6df1\u8272"),
+                               QStringLiteral("\u0644\u064a\u0644")};
+    for (const QString& name : names)
+        layout.mkdir(QStringLiteral("skin/") + name);
+    FwResourceMgr::release(); // lists the skin folders again
+    FramelessHost window;
+    auto* skins = window.menuTools()->findChild<QMenu*>(QStringLiteral("menuToolsSkin"));
+    ASSERT_NE(skins, nullptr);
+    for (QAction* a : skins->actions()) {
+        // iconText is the text without its mnemonic marks: what the entry shows.
+        EXPECT_EQ(a->iconText(), a->data().toString());
+    }
+    EXPECT_EQ(skins->actions().size(), names.size() + 2);
+}
+
 TEST_F(MainWindow, SkinAndLanguageChangesAreStoredEvenWithoutMenus) {
     FramelessHost frameless(false);
     NativeHost native(false);
