@@ -486,16 +486,17 @@ void FwMainWindowCore::updateCheckResult(bool newVersion, const QString& reason)
         return;
     if (m_pendingProgress)
         m_pendingProgress->accept();
-    // Cleared first: the window may be gone once a notice or message is answered.
-    const bool userAsked = m_bUserAsked;
-    m_bUserAsked = false;
+    // The window may be gone once a notice or message is answered.
+    const QPointer<FwMainWindowCore> self(this);
     if (newVersion) {
         if (FwProductInfo::instance()->isUpdateEnabled() ||
             FwSettings::instance()->isRealForceAppUpdate())
             showUpdateDialog();
-    } else if (userAsked) {
+    } else if (m_bUserAsked) {
         FwMessageBox::information(m_window, text("Update Check"), reason, QDialogButtonBox::Ok);
     }
+    if (self)
+        m_bUserAsked = false;
 }
 
 bool FwMainWindowCore::updateRetryPending() const {
