@@ -65,6 +65,14 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
             miLog("INPUT:normal", MI_LOG_ERROR, "crop params count is wrong");
             return;
         }
+        // Far beyond any picture FFmpeg's encoders make: a description asking for more
+        // would have the editor scale pictures millions of pixels wide.
+        constexpr int kMaxCropGeometry = 16384;
+        for (int i = 0; i < 6; ++i)
+            if (v[i] < -kMaxCropGeometry || v[i] > kMaxCropGeometry) {
+                miLog("INPUT:normal", MI_LOG_ERROR, "crop params out of range");
+                return;
+            }
         conf_.cropOn = true;
         conf_.cropZoom = CICropAndZoom{v[0], v[1], v[2], v[3], v[8]};
         conf_.outWidth = v[4];

@@ -38,7 +38,7 @@ struct KeyRow {
     std::function<void(const NormalInputFile&)> check;
 };
 
-const char* const kKeyMessages[] = {"crop params count is wrong",
+const char* const kKeyMessages[] = {"crop params count is wrong", "crop params out of range",
                                     "params count bigger than required", "audio params"};
 
 TEST(NormalKeys, EachKeyWritesItsSettingsOrLogsAWrongCount) {
@@ -62,6 +62,14 @@ TEST(NormalKeys, EachKeyWritesItsSettingsOrLogsAWrongCount) {
          [](const NormalInputFile& n) { EXPECT_FALSE(n.editSettings().cropOn); }},
         {"normal=crop:1:2:3:4:5:6:7:8:9:10", "crop params count is wrong",
          [](const NormalInputFile& n) { EXPECT_FALSE(n.editSettings().cropOn); }},
+        // Found by the description fuzzer: a 1111111-pixel-wide output kept the editor busy
+        // for minutes.
+        {"normal=crop:25:0:0:4820:1111111:4:0:0:10", "crop params out of range",
+         [](const NormalInputFile& n) { EXPECT_FALSE(n.editSettings().cropOn); }},
+        {"normal=crop:0:0:-20000:240:320:240:0:0:0", "crop params out of range",
+         [](const NormalInputFile& n) { EXPECT_FALSE(n.editSettings().cropOn); }},
+        {"normal=crop:0:0:16384:16384:16384:16384:0:0:0", nullptr,
+         [](const NormalInputFile& n) { EXPECT_TRUE(n.editSettings().cropOn); }},
         {"normal=effect:10:-20.5:30", nullptr,
          [](const NormalInputFile& n) {
              const EditConf& c = n.editSettings();
