@@ -209,7 +209,8 @@ std::string StreamEditor::composeAudio(Input& in) {
         if (!precision)
             miLog("FFMPEG:ED", MI_LOG_ERROR, "sample fmt is unknown when adjust volume");
         else if (c.volume != 256)
-            chain += formatC("volume=%1.2f:%s,", c.volume / 256.0, precision);
+            // A negative gain would turn the sound upside down; below 0 is silence.
+            chain += formatC("volume=%1.2f:%s,", std::max(c.volume, 0) / 256.0, precision);
     }
     if (c.audioFormatOn) {
         const AUDIOPROP& f = c.audioFormat;

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kS16, "volume=1.50:fixed,asettb=AVTB "},
         TextCase{"audio_volume_float_precision", AVMEDIA_TYPE_AUDIO, [] { return volume(128); },
                  kFltp, "volume=0.50:float,asettb=AVTB "},
+        TextCase{"audio_volume_negative_is_silence", AVMEDIA_TYPE_AUDIO, [] { return volume(-8); },
+                 kFltp, "volume=0.00:float,asettb=AVTB "},
         TextCase{"audio_format", AVMEDIA_TYPE_AUDIO,
                  [] { return audioFormat(AV_SAMPLE_FMT_FLTP, 1, 22050); }, kS16,
                  "aformat=sample_fmts=fltp:channel_layouts=mono:sample_rates=22050,asettb=AVTB "},
