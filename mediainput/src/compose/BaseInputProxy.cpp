@@ -2,6 +2,7 @@
 
 #include "InputRegistry.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ BaseInputProxy::BaseInputProxy(bool parallel) : parallel_(parallel ? 1 : 0) {
     registerKey("fn", [this](const std::string& value) {
         MediaInputBase* input = parseInputDescription(value);
         if (!input) {
-            miLog("INPUT:BASE", MI_LOG_ERROR, "Can not create the input as a normal type");
+            miLog(mitag::kBase, MI_LOG_ERROR, "Can not create the input as a normal type");
             return;
         }
         addInput(input);
@@ -47,7 +48,7 @@ void BaseInputProxy::addInput(MediaInputBase* input) {
 
 bool BaseInputProxy::open(const char* path, FnInputParams* options) {
     if (parallel_) {
-        miLog("INPUT:base", MI_LOG_ERROR, "should not go here when open");
+        miLog(mitag::kBaseLower, MI_LOG_ERROR, "should not go here when open");
         return false;
     }
     return current_ && current_->open(path, options);
@@ -91,7 +92,7 @@ int BaseInputProxy::flushStreams() {
 
 int BaseInputProxy::programCount() {
     if (!current_) {
-        miLog("INPUT:BASEPROXY", MI_LOG_ERROR, "programCount while not select any input");
+        miLog(mitag::kBaseProxy, MI_LOG_ERROR, "programCount while not select any input");
         return 0;
     }
     return current_->programCount();
@@ -104,7 +105,7 @@ int BaseInputProxy::streamCount() {
 }
 
 int BaseInputProxy::streamCountInProgram(int) {
-    miLog("INPUT:BASEPROXY", MI_LOG_ERROR, "streamCountInProgram not implemented");
+    miLog(mitag::kBaseProxy, MI_LOG_ERROR, "streamCountInProgram not implemented");
     return 0;
 }
 
@@ -121,7 +122,7 @@ MediaStream* BaseInputProxy::streamAt(int position) {
 }
 
 MediaStream* BaseInputProxy::streamInProgramAt(int, int) {
-    miLog("INPUT:BASEPROXY", MI_LOG_ERROR, "streamInProgramAt not implemented");
+    miLog(mitag::kBaseProxy, MI_LOG_ERROR, "streamInProgramAt not implemented");
     return nullptr;
 }
 
@@ -197,7 +198,7 @@ int BaseInputProxy::getPacket(AVPacket* packet) {
     }
     findSlowestStream();
     if (slowest_ < 0) {
-        miLog("INPUT:BASE", MI_LOG_ERROR, "Why slowest st is NULL");
+        miLog(mitag::kBase, MI_LOG_ERROR, "Why slowest st is NULL");
         return AVERROR_EOF;
     }
     MediaInputBase* source = inputForPosition(slowest_);
@@ -344,7 +345,7 @@ void BaseInputProxy::rebuildStreamTable() {
         }
         streamInput_[pos] = holder;
         if (!holder)
-            miLog("INPUT:BASE", MI_LOG_ERROR, "can not locate input for stream %d", pos);
+            miLog(mitag::kBase, MI_LOG_ERROR, "can not locate input for stream %d", pos);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "BaseStreamProxy.h"
 
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -187,7 +188,7 @@ void BaseStreamProxy::setEditor(StreamEditor* editor, const std::string& inputNa
 std::string BaseStreamProxy::editorInputName() {
     if (inner_)
         return inner_->editorInputName();
-    miLog("INPUT:BASEPROXYST", MI_LOG_ERROR, "Why no id in editor");
+    miLog(mitag::kBaseProxyStream, MI_LOG_ERROR, "Why no id in editor");
     return std::string();
 }
 

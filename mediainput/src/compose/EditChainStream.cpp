@@ -2,6 +2,7 @@
 
 #include "MediaInputRecords.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "StreamEditor.h"
 
 extern "C" {
@@ -93,12 +94,12 @@ bool EditChainStream::getVideoFrame(AVFrame** out) {
 }
 
 bool EditChainStream::getAudioFrame(AVFrame**) {
-    miLog("INPUT:EDITCH", MI_LOG_ERROR, "Can not get the edited chain for audio");
+    miLog(mitag::kEditChain, MI_LOG_ERROR, "Can not get the edited chain for audio");
     return false;
 }
 
 bool EditChainStream::getSubtitle(AVSubtitle*) {
-    miLog("INPUT:EDITCH", MI_LOG_ERROR, "Can not get the edited chain for subtitle");
+    miLog(mitag::kEditChain, MI_LOG_ERROR, "Can not get the edited chain for subtitle");
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "MediaInputRecords.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <string>
 #include <vector>
@@ -114,7 +115,7 @@ bool Gen3DStream::getVideoFrame(AVFrame** frame) {
     av_frame_free(&left);
     av_frame_free(&right);
     if (!ok) {
-        miLog("INPUT", MI_LOG_ERROR, "Can not merge image");
+        miLog(mitag::kInput, MI_LOG_ERROR, "Can not merge image");
         av_frame_free(&out);
         return false;
     }
@@ -149,11 +150,11 @@ Gen3DInput::Gen3DInput() {
     registerKey("3d", [this](const std::string& value) {
         std::vector<int> v;
         if (!splitIntsExactly(value, 4, &v)) {
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse 2to3d option");
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "Can not parse 2to3d option");
             return;
         }
         if (!layoutsWork(v[0], v[1])) {
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Unknown 3d layouts %d:%d", v[0], v[1]);
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "Unknown 3d layouts %d:%d", v[0], v[1]);
             return;
         }
         params_[0] = v[0];
@@ -164,12 +165,12 @@ Gen3DInput::Gen3DInput() {
     registerKey("lrst", [this](const std::string& value) {
         std::vector<int> v;
         if (!splitIntsExactly(value, 2, &v)) {
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse left/right stream option");
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "Can not parse left/right stream option");
             return;
         }
         // One stream as both views would pair each frame with the next one of itself.
         if (v[0] == v[1]) {
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "The left and right streams are both %d", v[0]);
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "The left and right streams are both %d", v[0]);
             return;
         }
         leftIndex_ = v[0];
@@ -178,7 +179,7 @@ Gen3DInput::Gen3DInput() {
     registerKey("vst", [this](const std::string& value) {
         std::vector<int> v;
         if (!splitIntsExactly(value, 1, &v))
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not parse 2d video stream option");
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "Can not parse 2d video stream option");
         else
             leftIndex_ = v[0];
     });
@@ -195,7 +196,7 @@ void Gen3DInput::onParsed() {
         // Audio as a view would never pair: the other view's frames would pile up unread.
         if (!left || !right || left->mediaType() != AVMEDIA_TYPE_VIDEO ||
             right->mediaType() != AVMEDIA_TYPE_VIDEO) {
-            miLog("INPUT:GEN3D", MI_LOG_ERROR, "Can not get the right and left stream");
+            miLog(mitag::kGen3D, MI_LOG_ERROR, "Can not get the right and left stream");
             return;
         }
         right->setUsed(true);
@@ -203,7 +204,7 @@ void Gen3DInput::onParsed() {
         pair_->initStereoConverter(params_);
         const int position = findListedStream(leftIndex_);
         if (position == -1)
-            miLog("INPUT:GEN3DINPUT", MI_LOG_ERROR, "Can not find the mapped index of left stream");
+            miLog(mitag::kGen3DInput, MI_LOG_ERROR, "Can not find the mapped index of left stream");
         else
             replaceStream(position, pair_.get());
         return;
@@ -228,7 +229,7 @@ bool Gen3DInput::start() {
         editor_ = std::make_unique<StreamEditor>();
         chain_->addEditor(editor_.get(), "i0");
         if (editor_->init("", {"i0"}, {chain_.get()}, {chain_->editConf()}) != 0) {
-            miLog("INPUT", MI_LOG_ERROR, "Can not add a input for left stream");
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not add a input for left stream");
             return false;
         }
     }

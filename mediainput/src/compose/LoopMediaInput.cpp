@@ -1,5 +1,6 @@
 #include "LoopMediaInput.h"
 
+#include "FfHandles.h"
 #include "MediaStream.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
     // The first pass plays the inner input whole, whatever its length.
     if (timeOffset_ > 0) {
         MediaStream* st = streamAt(packet->stream_index);
-        const AVRational tb = st ? st->getTimebase() : AVRational{1, 1000000};
+        const AVRational tb = st ? st->getTimebase() : ff::kMicros;
         if (tb.num > 0 && tb.den > 0) {
             shift = av_rescale_q(timeOffset_, AVRational{1, 1000000}, tb);
             length = av_rescale_q(loopLength_, AVRational{1, 1000000}, tb);

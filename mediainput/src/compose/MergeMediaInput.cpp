@@ -2,6 +2,7 @@
 
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <algorithm>
 
@@ -72,7 +73,7 @@ int MergeMediaInput::getPacket(AVPacket* packet) {
             if (lengths_[currentIndex_] < 0)
                 lengths_[currentIndex_] = finished->getConvertedDuration();
         const int64_t next = compensation_ + lengthOf(currentIndex_);
-        miLog("INPUT:MERGE", MI_LOG_INFO, "Meet a EOF, the compensation %lld",
+        miLog(mitag::kMerge, MI_LOG_INFO, "Meet a EOF, the compensation %lld",
               static_cast<long long>(next));
         if (!switchTo(currentIndex_ + 1, next, true)) {
             failed_ = true;
@@ -137,7 +138,7 @@ bool MergeMediaInput::switchTo(int index, int64_t offset, bool rewind) {
     for (int p = 0; p < count; ++p) {
         MediaStream* st = streamAt(p);
         if (st && st->isUsed() && !st->open()) {
-            miLog("INPUT:MERGE", MI_LOG_ERROR, "Can not init stream %d:%d", currentIndex_, p);
+            miLog(mitag::kMerge, MI_LOG_ERROR, "Can not init stream %d:%d", currentIndex_, p);
             return false;
         }
     }

@@ -1,10 +1,12 @@
 #include "NormalInputFile.h"
 
 #include "DShowInput.h"
+#include "FfHandles.h"
 #include "FfMediaInput.h"
 #include "InputRegistry.h"
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "MiUtil.h"
 #include "StreamEditor.h"
 
@@ -32,7 +34,7 @@ std::vector<double> readEffectValues(const std::string& value, size_t wanted) {
     std::vector<double> out(wanted, 0.0);
     std::vector<std::string> pieces = splitStrings(value);
     if (pieces.size() > wanted * 2)
-        miLog("INPUT:normal", MI_LOG_ERROR,
+        miLog(mitag::kNormal, MI_LOG_ERROR,
               "params count bigger than required while parsing effect option");
     for (size_t i = 0; i < wanted && i < pieces.size(); ++i)
         out[i] = parseDoubleC(pieces[i]);
@@ -51,7 +53,7 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
     registerKey("probep", [](const std::string& value) {
         std::vector<std::string> v = splitStrings(value);
         if (v.size() < 2) {
-            miLog("INPUT:NORMAL", MI_LOG_ERROR, "probe param is not right");
+            miLog(mitag::kNormalUpper, MI_LOG_ERROR, "probe param is not right");
             return;
         }
         MediaInputRegistry& registry = MediaInputRegistry::instance();
@@ -62,7 +64,7 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
         std::vector<int> v;
         splitInts(value, &v);
         if (v.size() != 9) {
-            miLog("INPUT:normal", MI_LOG_ERROR, "crop params count is wrong");
+            miLog(mitag::kNormal, MI_LOG_ERROR, "crop params count is wrong");
             return;
         }
         conf_.cropOn = true;
@@ -106,7 +108,7 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
         v.resize(std::max<size_t>(v.size(), 3), 0);
         // A format FFmpeg does not know would leave the editor without a format name.
         if (v[0] < 0 || v[0] >= AV_SAMPLE_FMT_NB || v[2] < 0) {
-            miLog("INPUT:normal", MI_LOG_ERROR, "audio params are not right: %s", value.c_str());
+            miLog(mitag::kNormal, MI_LOG_ERROR, "audio params are not right: %s", value.c_str());
             return;
         }
         AUDIOPROP format;
@@ -131,7 +133,7 @@ NormalInputFile::~NormalInputFile() {
 }
 
 void NormalInputFile::openFile(const std::string& path) {
-    miLog("INPUT:normal", MI_LOG_INFO, "Ready to open file: %s", maskCredentials(path).c_str());
+    miLog(mitag::kNormal, MI_LOG_INFO, "Ready to open file: %s", maskCredentials(path).c_str());
     PluginInputFactory factory = g_pluginFactory.load();
     if (useDShow_ && factory) {
         if (std::unique_ptr<MediaInputBase> plugin{factory()}) {
@@ -139,7 +141,7 @@ void NormalInputFile::openFile(const std::string& path) {
                 addInput(plugin.release());
                 return;
             }
-            miLog("INPUT:normal", MI_LOG_INFO, "Can not open in dshow, try ffmpeg");
+            miLog(mitag::kNormal, MI_LOG_INFO, "Can not open in dshow, try ffmpeg");
         }
     }
     std::unique_ptr<MediaInputBase> ff(new FfMediaInput());
@@ -157,7 +159,7 @@ void NormalInputFile::onParsed() {
     rebuildStreamTable();
     // Still an object, but the host should learn why it has no streams.
     if (!currentInput())
-        miLog("INPUT:normal", MI_LOG_ERROR, "No file opened for this input, it has no streams");
+        miLog(mitag::kNormal, MI_LOG_ERROR, "No file opened for this input, it has no streams");
 }
 
 bool NormalInputFile::start() {
@@ -171,7 +173,7 @@ bool NormalInputFile::start() {
         st->setEditor(editor, "i0");
         const EditConf* conf = st->editConf() ? st->editConf() : &conf_;
         if (editor->init(std::string(), {"i0"}, {st}, {conf}) < 0) {
-            miLog("INPUT:normal", MI_LOG_ERROR, "Can not add input for stream %d in a normal input",
+            miLog(mitag::kNormal, MI_LOG_ERROR, "Can not add input for stream %d in a normal input",
                   i);
             return false;
         }
@@ -248,11 +250,11 @@ int64_t NormalInputFile::getConvertedDuration() {
         }
         result = convertedEnd_;
         if (result <= 0) {
-            miLog("INPUT:NOR", MI_LOG_ERROR, "Why end pts is %d", static_cast<int>(result));
+            miLog(mitag::kNormalShort, MI_LOG_ERROR, "Why end pts is %d", static_cast<int>(result));
             result = 0;
         }
     }
-    miLog("INPUT:NOR", MI_LOG_INFO, "Got a converted duration: %" PRId64, result);
+    miLog(mitag::kNormalShort, MI_LOG_INFO, "Got a converted duration: %" PRId64, result);
     return result;
 }
 
@@ -265,7 +267,7 @@ void NormalInputFile::fillFileInfo(avMediainputfile* info) {
 void NormalInputFile::clipChapters(avMediainputfile* info) const {
     const int64_t s = trims_[0].first;
     const int64_t e = trims_[0].second > 0 ? trims_[0].second : INT64_MAX;
-    const AVRational us{1, 1000000};
+    const AVRational us = ff::kMicros;
     int64_t running = 0; // kept chapters lie end to end from 0
     std::vector<AVChapter*> kept, dropped;
     for (int i = 0; i < info->chapterCount; ++i) {

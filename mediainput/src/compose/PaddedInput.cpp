@@ -1,6 +1,7 @@
 #include "PaddedInput.h"
 
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <climits>
 
@@ -49,7 +50,7 @@ PaddedInput::PaddedInput()
         // Sign-extended on purpose: a layout written as a negative int keeps its high bits.
         const uint64_t layout = v.size() == 3 ? static_cast<uint64_t>(int64_t(v[1])) : 0;
         if (v.size() != 3 || !audioDescriptionFits(v[0], layout, v[2])) {
-            miLog("INPUT", MI_LOG_ERROR, "Can not parse pa option in padded input");
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not parse pa option in padded input");
             return;
         }
         SRC_ST_PROP prop{};
@@ -64,7 +65,7 @@ PaddedInput::PaddedInput()
         std::vector<int> v;
         splitInts(value, &v);
         if (v.size() != 5 || !videoDescriptionFits(v[0], v[1], v[2], v[3], v[4])) {
-            miLog("INPUT", MI_LOG_ERROR, "Can not parse pv option in padded input");
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not parse pv option in padded input");
             return;
         }
         SRC_ST_PROP prop{};
@@ -107,7 +108,7 @@ int PaddedInput::getPacket(AVPacket* packet) {
     MediaStream* st = slowest_ >= 0 ? streamAt(slowest_) : nullptr;
     if (!st) {
         // Without a used stream nothing will ever come: that is the end, not a failure.
-        miLog("INPUT:pad", MI_LOG_ERROR, "Why can not find a slowest one in getPacket");
+        miLog(mitag::kPad, MI_LOG_ERROR, "Why can not find a slowest one in getPacket");
         return AVERROR_EOF;
     }
     // The slowest stream reached the length: so did every other. Checked here as well as

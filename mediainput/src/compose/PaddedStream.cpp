@@ -1,8 +1,10 @@
 #include "PaddedStream.h"
 
+#include "FfHandles.h"
 #include "InputRecords.h"
 #include "MediaInputRecords.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,9 +33,7 @@ void fillBlackYuv420(AVFrame* f) {
             std::memset(f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p], 128, cw);
 }
 
-struct SwsFree {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
+using SwsFree = ff::ScalerFree;
 
 } // namespace
 
@@ -146,9 +146,9 @@ bool PaddedStream::getAudioFrame(AVFrame** frame) {
     av_channel_layout_from_mask(&f->ch_layout, prop_.audio.channelLayout);
     if (av_frame_get_buffer(f.get(), 0) < 0) {
         if (planar)
-            miLog("INPUT", MI_LOG_ERROR, "Can not alloc enough data for audio in plane %d", 0);
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not alloc enough data for audio in plane %d", 0);
         else
-            miLog("INPUT:pad", MI_LOG_ERROR, "Can not alloc enough data for audio");
+            miLog(mitag::kPad, MI_LOG_ERROR, "Can not alloc enough data for audio");
         return false;
     }
     // 0x80 for unsigned 8-bit samples, zero for the rest.

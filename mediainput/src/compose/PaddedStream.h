@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EditConf.h"
+#include "FfHandles.h"
 #include "MediaStream.h"
 
 #include <memory>
@@ -50,10 +51,7 @@ public:
 
 private:
     enum State { kReady = 0, kGiven = 1, kTakenBack = 2 };
-    struct FrameFree {
-        void operator()(AVFrame* f) const { av_frame_free(&f); }
-    };
-    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+    using FramePtr = ff::FramePtr;
 
     bool makeConvertedPicture();
 

@@ -3,6 +3,7 @@
 #include "FfMediaStream.h"
 #include "MediaInputRecords.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <cstring>
 #include <string>
@@ -41,7 +42,7 @@ bool Split3DStream::open() {
         return true;
     auto* ff = dynamic_cast<FfMediaStream*>(innermostStream(inner_));
     if (!ff) {
-        miLog("INPUT:SPLIT3DST", MI_LOG_ERROR, "Can not cast to ffmediastrem");
+        miLog(mitag::kSplit3DStream, MI_LOG_ERROR, "Can not cast to ffmediastrem");
         return false;
     }
     if (right_) {
@@ -53,7 +54,7 @@ bool Split3DStream::open() {
     } else {
         const AVCodec* decoder = avcodec_find_decoder_by_name("h264_mvc");
         if (!decoder) {
-            miLog("INPUT", MI_LOG_ERROR, "can not find the h264_mvc decoder");
+            miLog(mitag::kInput, MI_LOG_ERROR, "can not find the h264_mvc decoder");
             return false;
         }
         if (!ff->openDecoder(decoder))
@@ -126,7 +127,7 @@ void Split3DStream::getOutProp(SRC_ST_PROP* prop) {
             return;
         }
         std::memset(prop, 0, sizeof(*prop));
-        miLog("INPUT:SPLIT3DST", MI_LOG_ERROR,
+        miLog(mitag::kSplit3DStream, MI_LOG_ERROR,
               "Should not retrieve the right stream's output prop as it not exist");
         return;
     }
@@ -160,7 +161,7 @@ Split3DInput::Split3DInput() {
     registerKey("3d", [this](const std::string& value) {
         std::vector<int> v;
         if (!splitIntsExactly(value, 2, &v)) {
-            miLog("INPUT", MI_LOG_ERROR, "Can not parse 3d option");
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not parse 3d option");
             return;
         }
         params_[0] = STEREO_IN_SBS_ALT1;
@@ -211,11 +212,11 @@ bool Split3DInput::start() {
     if (!editor_)
         editor_ = std::make_unique<StreamEditor>();
     if (left_ && !left_->open()) {
-        miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not init left stream while starting input");
+        miLog(mitag::kSplit3D, MI_LOG_ERROR, "Can not init left stream while starting input");
         return false;
     }
     if (right_ && !right_->open()) {
-        miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not init right stream while starting input");
+        miLog(mitag::kSplit3D, MI_LOG_ERROR, "Can not init right stream while starting input");
         return false;
     }
     if (current_ && right_ && left_) {
@@ -231,7 +232,7 @@ bool Split3DInput::start() {
                                   params_[3], params_[4], params_[5]};
         base->setEditor(editor_.get(), "i0");
         if (editor_->init("", {"i0"}, {base}, {conf}) != 0) {
-            miLog("INPUT:SPLIT3D", MI_LOG_ERROR, "Can not add inputs for split 3d input");
+            miLog(mitag::kSplit3D, MI_LOG_ERROR, "Can not add inputs for split 3d input");
             return false;
         }
         current_->pairStreams(rightIndex_, baseIndex_);

@@ -4,6 +4,7 @@
 #include "EditChainStream.h"
 #include "InputParamParser.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "MiUtil.h"
 #include "StreamEditor.h"
 #include "SubRect.h"
@@ -19,8 +20,8 @@ extern "C" {
 }
 
 namespace {
-const char kInputTag[] = "INPUT:SUB2VINPUT";
-const char kStreamTag[] = "INPUT:SUB2VST";
+constexpr const char* kInputTag = mitag::kSub2VInput;
+constexpr const char* kStreamTag = mitag::kSub2VStream;
 } // namespace
 
 Sub2VStream::Sub2VStream(MediaStream* inner) {

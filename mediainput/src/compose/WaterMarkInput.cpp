@@ -4,6 +4,7 @@
 #include "EditChainStream.h"
 #include "InputRegistry.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "MiUtil.h"
 #include "StreamEditor.h"
 
@@ -58,18 +59,18 @@ bool WaterMStream::openWatermark(const std::string& fileName) {
             continue;
         st->setUsed(true);
         if (!st->open()) {
-            miLog("WATERMSTREAM", MI_LOG_ERROR, "Can not init the water mark stream");
+            miLog(mitag::kWaterMarkStream, MI_LOG_ERROR, "Can not init the water mark stream");
             return false;
         }
         inner_ = st;
         break;
     }
     if (!inner_) {
-        miLog("WATERMSTREAM", MI_LOG_ERROR, "Can not init the water mark stream");
+        miLog(mitag::kWaterMarkStream, MI_LOG_ERROR, "Can not init the water mark stream");
         return false;
     }
     if (!input_->start()) {
-        miLog("WATERMSTREAM", MI_LOG_ERROR, "Can not open water mark input at %s",
+        miLog(mitag::kWaterMarkStream, MI_LOG_ERROR, "Can not open water mark input at %s",
               maskCredentials(fileName).c_str());
         return false;
     }
@@ -78,7 +79,7 @@ bool WaterMStream::openWatermark(const std::string& fileName) {
 
 int WaterMStream::getWatermarkPacket(AVPacket* packet) {
     if (!input_) {
-        miLog("WATERMSTREAM", MI_LOG_ERROR, "Why no input when getting packet");
+        miLog(mitag::kWaterMarkStream, MI_LOG_ERROR, "Why no input when getting packet");
         return AVERROR_EOF;
     }
     const int ret = input_->getPacket(packet);
@@ -95,7 +96,7 @@ int WaterMStream::onEditorChanged(StreamEditor* editor, const std::string&, SRC_
     // A still image gave its only frame; the rebuilt graph needs it again.
     const std::string name = editorInputName();
     if (!openWatermark(fileName_)) {
-        miLog("WATERMSTREAM", MI_LOG_ERROR,
+        miLog(mitag::kWaterMarkStream, MI_LOG_ERROR,
               "Can not start the input while receiving editor stream changed msg");
         return 0;
     }
@@ -109,7 +110,7 @@ WaterMarkInput::WaterMarkInput() {
         std::vector<int> v;
         splitInts(value, &v);
         if (v.size() != 5) {
-            miLog("INPUT:WM", MI_LOG_ERROR, "the params number is not correct for WM");
+            miLog(mitag::kWaterMark, MI_LOG_ERROR, "the params number is not correct for WM");
             return;
         }
         placement_ = WaterMarkPlacement{v[0], v[1], v[2], v[3], v[4]};
@@ -158,7 +159,7 @@ void WaterMarkInput::onParsed() {
             continue;
         std::unique_ptr<WaterMStream> mark(new WaterMStream(placement_));
         if (!mark->openWatermark(file_)) {
-            miLog("WATERMINPUT", MI_LOG_ERROR, "can not start wm file for vid %d", i);
+            miLog(mitag::kWaterMarkInput, MI_LOG_ERROR, "can not start wm file for vid %d", i);
             break;
         }
         marks_[i] = std::move(mark);
@@ -185,7 +186,7 @@ bool WaterMarkInput::start() {
         if (chainIt == chains_.end() && !mark)
             continue;
         if (chainIt == chains_.end() || chainIt->second.get() != st || !mark) {
-            miLog("INPUT:WATERM", MI_LOG_ERROR, "Can not get the replaced stream while starting");
+            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR, "Can not get the replaced stream while starting");
             return false;
         }
         // Built once: the chain reads the first editor it was given.
@@ -201,7 +202,7 @@ bool WaterMarkInput::start() {
         mark->setEditor(editor.get(), "i1");
         chain->addEditor(editor.get(), "i0");
         if (editor->init(graph, {"i0", "i1"}, {chain, mark}, {&plain, markConf}) < 0) {
-            miLog("INPUT:WATERM", MI_LOG_ERROR, "Can not open stream editor for water mark input");
+            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR, "Can not open stream editor for water mark input");
             return false;
         }
     }
@@ -260,7 +261,7 @@ int WaterMarkInput::pushPacket(AVPacket* packet) {
     WaterMStream* mark = watermarkStream(watermarkIndex_);
     MediaInputBase* input = mark ? mark->watermarkInput() : nullptr;
     if (!input) {
-        miLog("WATERMSTREAM", MI_LOG_ERROR, "Why no input when pushing packet");
+        miLog(mitag::kWaterMarkStream, MI_LOG_ERROR, "Why no input when pushing packet");
         return AVERROR_EOF;
     }
     return input->pushPacket(packet);

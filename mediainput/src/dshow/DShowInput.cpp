@@ -1,6 +1,8 @@
 #include "DShowInput.h"
 
+#include "FfHandles.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "StreamEditor.h"
 
 #include <climits>
@@ -19,17 +21,14 @@ extern "C" {
 
 namespace {
 
-const char* const kTagInput = "INPUT:dshow";
-const char* const kTagStream = "INPUT";
-const AVRational kMicros{1, 1000000};
+const char* const kTagInput = mitag::kDShow;
+const char* const kTagStream = mitag::kInput;
+using ff::kMicros;
 
 std::mutex g_folderLock;
 std::string g_pluginFolder; // empty: the engine library's folder
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using ff::FramePtr;
 
 // 100 ns units from microseconds, saturated.
 int64_t toUnits(int64_t microseconds) {

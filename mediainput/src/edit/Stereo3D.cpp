@@ -2,6 +2,7 @@
 
 #include "EditConf.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -147,7 +148,7 @@ bool Stereo3DConverter::scaleToBuffer(SwsContext** cache, Buffer& buf, const Ste
                                       int w, int h, int format, StereoImage* dst, bool inMerge) {
     if (src.width == w && src.height == h && src.format == format) {
         if (inMerge)
-            miLog("INPUT", MI_LOG_INFO, "convert image by direct assign\n");
+            miLog(mitag::kInput, MI_LOG_INFO, "convert image by direct assign\n");
         *dst = src;
         return true;
     }
@@ -173,8 +174,8 @@ bool Stereo3DConverter::split(const StereoImage& src, int* viewWidth, int* viewH
     case STEREO_IN_2D: {
         const int wide = (w * depth_ / 100 + w + 7) / 8 * 8;
         StereoImage scaled;
-        if (wide == w && av_log_get_level() >= AV_LOG_DEBUG)
-            av_log(nullptr, AV_LOG_DEBUG, "scale forward\n");
+        if (wide == w && miLogVerbose())
+            miLog(mitag::kInput, MI_LOG_INFO, "scale forward\n");
         if (!scaleToBuffer(&splitScaler_, splitBuf_[0], src, wide, h, src.format, &scaled, false))
             return false;
         // Keep the left view's window inside the widened picture whatever the rounding.
@@ -296,7 +297,7 @@ bool Stereo3DConverter::anaglyph(const StereoImage& left, const StereoImage& rig
         }
     }
     if (direct) {
-        miLog("INPUT", MI_LOG_INFO, "convert image by direct assign\n");
+        miLog(mitag::kInput, MI_LOG_INFO, "convert image by direct assign\n");
         return true;
     }
     return scaleInto(&anaOutScaler_, rgb, out);

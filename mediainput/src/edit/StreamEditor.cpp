@@ -2,8 +2,10 @@
 
 #include "CLocale.h"
 #include "CropZoom.h"
+#include "FfHandles.h"
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "Stereo3D.h"
 
 extern "C" {
@@ -22,18 +24,11 @@ extern "C" {
 
 namespace {
 
-constexpr const char* kTag = "INPUT:EDITOR";
-constexpr const char* kBuildTag = "INPUT";
+constexpr const char* kTag = mitag::kEditor;
+constexpr const char* kBuildTag = mitag::kInput;
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
-struct InOutFree {
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-using InOutPtr = std::unique_ptr<AVFilterInOut, InOutFree>;
+using ff::FramePtr;
+using InOutPtr = ff::FilterInOutPtr;
 
 int clampSetting(double v) {
     if (!(v == v)) // NaN
@@ -207,7 +202,7 @@ std::string StreamEditor::composeAudio(Input& in) {
         else if (fmt != AV_SAMPLE_FMT_NONE)
             precision = "fixed";
         if (!precision)
-            miLog("FFMPEG:ED", MI_LOG_ERROR, "sample fmt is unknown when adjust volume");
+            miLog(mitag::kEditorGraph, MI_LOG_ERROR, "sample fmt is unknown when adjust volume");
         else if (c.volume != 256)
             chain += formatC("volume=%1.2f:%s,", c.volume / 256.0, precision);
     }
@@ -491,7 +486,7 @@ int StreamEditor::pushFrame(const std::string& name, AVFrame* frame) {
     Input& in = it->second;
     CLocaleScope locale;
     if (!frame) {
-        miLog("INPUT:FFST", MI_LOG_INFO, "Ready to send EOF to filter from stream id: %s",
+        miLog(mitag::kFfStream, MI_LOG_INFO, "Ready to send EOF to filter from stream id: %s",
               name.c_str());
         pushInto(main_, in.position, nullptr, "main");
         if (auxOn_)

@@ -1,6 +1,7 @@
 #include "SubRect.h"
 
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,7 +12,7 @@ extern "C" {
 void blendSubRect(uint8_t* picture, int lineSize, int width, int height,
                   const AVSubtitleRect& rect) {
     if (rect.type != SUBTITLE_BITMAP) {
-        miLog("INPUT:UTIL", MI_LOG_INFO, "sub2video: non-bitmap subtitle\n");
+        miLog(mitag::kUtil, MI_LOG_INFO, "sub2video: non-bitmap subtitle\n");
         return;
     }
     if (!picture || width <= 0 || height <= 0 || lineSize < static_cast<int64_t>(width) * 4)
@@ -27,7 +28,7 @@ void blendSubRect(uint8_t* picture, int lineSize, int width, int height,
     // Wide enough that no origin plus size can overflow.
     int64_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     if (x < 0 || x + w > width || y < 0 || y + h > height) {
-        miLog("INPUT:UTIL", MI_LOG_INFO, "sub2video: rectangle overflowing\n");
+        miLog(mitag::kUtil, MI_LOG_INFO, "sub2video: rectangle overflowing\n");
         if (w > width) {
             w = width - 20;
             x = 10;

@@ -6,6 +6,7 @@
 #include "MediaInputRecords.h"
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "StreamEditor.h"
 #include "SubRect.h"
 
@@ -19,7 +20,7 @@ extern "C" {
 
 namespace {
 
-constexpr const char* kTag = "MPME";
+constexpr const char* kTag = mitag::kEditorExports;
 
 StreamEditor* editorOf(void* handle) {
     return static_cast<StreamEditor*>(handle);

@@ -2,10 +2,12 @@
 
 #include "CLocale.h"
 #include "EditConf.h"
+#include "FfHandles.h"
 #include "FfMediaStream.h"
 #include "FfStandIns.h"
 #include "InputRecords.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "MiUtil.h"
 
 #include <algorithm>
@@ -25,16 +27,15 @@ extern "C" {
 
 namespace {
 
-const char* kTagReader = "INPUT:ff";
-const char* kTagInput = "INPUT:FFIN";
-constexpr AVRational kMicros{1, AV_TIME_BASE};
-constexpr int kStereoCompanionCodec = 0x57415834;
+const char* kTagReader = mitag::kFfReader;
+const char* kTagInput = mitag::kFfInput;
+using ff::kMicros;
 
 void logOpenError(const std::string& path, int err) {
     char text[AV_ERROR_MAX_STRING_SIZE] = "";
     if (av_strerror(err, text, sizeof(text)) < 0)
         av_strlcpy(text, std::strerror(AVUNERROR(err)), sizeof(text));
-    av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", path.c_str(), text);
+    miLog(kTagInput, MI_LOG_ERROR, "%s: %s\n", path.c_str(), text);
 }
 
 const FnSpecifierOpt* lastEntry(const FnSpecifierOptList& list) {
@@ -47,17 +48,17 @@ const AVCodec* findDecoderByName(const char* name, AVMediaType type) {
     if (!codec) {
         if (const AVCodecDescriptor* desc = avcodec_descriptor_get_by_name(name)) {
             codec = avcodec_find_decoder(desc->id);
-            if (codec)
-                av_log(nullptr, AV_LOG_VERBOSE, "Matched %s '%s' for codec '%s'.\n", "decoder",
-                       codec->name, desc->name);
+            if (codec && miLogVerbose())
+                miLog(kTagInput, MI_LOG_INFO, "Matched %s '%s' for codec '%s'.\n", "decoder",
+                      codec->name, desc->name);
         }
     }
     if (!codec) {
-        av_log(nullptr, AV_LOG_FATAL, "Unknown %s '%s'\n", "decoder", name);
+        miLog(kTagInput, MI_LOG_ERROR, "Unknown %s '%s'\n", "decoder", name);
         return nullptr;
     }
     if (codec->type != type)
-        av_log(nullptr, AV_LOG_FATAL, "Invalid %s type '%s'\n", "decoder", name);
+        miLog(kTagInput, MI_LOG_ERROR, "Invalid %s type '%s'\n", "decoder", name);
     return codec;
 }
 
@@ -79,19 +80,11 @@ bool betterVideo(const AVStream* current, const AVStream* candidate) {
         return false;
     if (!current)
         return true;
-    const bool curTb = ffCodecTimeBase(current, 1).num != 0;
-    const bool candTb = ffCodecTimeBase(candidate, 1).num != 0;
-    if (curTb != candTb)
-        return candTb;
-    const int curProbe = ffProbeFrameCount(current->codecpar);
-    const int candProbe = ffProbeFrameCount(candidate->codecpar);
-    if ((curProbe == 0) != (candProbe == 0))
-        return candProbe != 0;
-    const int64_t curArea = int64_t(current->codecpar->width) * current->codecpar->height;
-    const int64_t candArea = int64_t(candidate->codecpar->width) * candidate->codecpar->height;
-    if (curArea != candArea)
-        return candArea > curArea;
-    return candProbe > curProbe;
+    const auto rank = [](const AVStream* st) {
+        return VideoRank{ffCodecTimeBase(st, 1).num != 0, ffProbeFrameCount(st->codecpar),
+                         int64_t(st->codecpar->width) * st->codecpar->height};
+    };
+    return betterVideoRank(rank(current), rank(candidate));
 }
 
 bool streamMatters(const AVStream* st) {
@@ -242,7 +235,7 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     if (o && o->formatName && *o->formatName) {
         forced = av_find_input_format(o->formatName);
         if (!forced) {
-            av_log(nullptr, AV_LOG_FATAL, "Unknown input format: '%s'\n", o->formatName);
+            miLog(kTagInput, MI_LOG_ERROR, "Unknown input format: '%s'\n", o->formatName);
             return false;
         }
     }
@@ -304,7 +297,7 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
         return false; // the context went with the failed open
     }
     if (const AVDictionaryEntry* left = av_dict_get(fmtOpts, "", nullptr, AV_DICT_IGNORE_SUFFIX))
-        av_log(nullptr, AV_LOG_FATAL, "Option %s not found.\n", left->key);
+        miLog(kTagInput, MI_LOG_ERROR, "Option %s not found.\n", left->key);
     av_dict_free(&fmtOpts);
 
     std::vector<AVDictionary*> probeOpts(fmt_->nb_streams, nullptr);
@@ -318,8 +311,8 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     if (ok) {
         ret = avformat_find_stream_info(fmt_, probeOpts.data());
         if (ret < 0) {
-            av_log(nullptr, AV_LOG_FATAL, "%s: could not find codec parameters\n",
-                   logPath_.c_str());
+            miLog(kTagInput, MI_LOG_ERROR, "%s: could not find codec parameters\n",
+                  logPath_.c_str());
             ok = false;
         }
     }
@@ -338,8 +331,8 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     if (ss > 0) {
         startOffset_ = ss;
         if (av_seek_frame(fmt_, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
-            av_log(nullptr, AV_LOG_WARNING, "%s: could not seek to position %0.3f\n",
-                   logPath_.c_str(), static_cast<double>(timestamp) / AV_TIME_BASE);
+            miLog(kTagInput, MI_LOG_INFO, "%s: could not seek to position %0.3f\n",
+                  logPath_.c_str(), static_cast<double>(timestamp) / AV_TIME_BASE);
     }
     av_dump_format(fmt_, 0, logPath_.c_str(), 0);
     tsOffset_ = (o ? o->inputTsOffset : 0) - timestamp;
@@ -353,7 +346,7 @@ int FfMediaInput::matchLast(const FnSpecifierOptList& list, AVStream* st,
         const char* spec = list.opts[i].specifier ? list.opts[i].specifier : "";
         const int r = avformat_match_stream_specifier(fmt_, st, spec);
         if (r < 0) {
-            av_log(nullptr, AV_LOG_ERROR, "Invalid stream specifier: %s.\n", spec);
+            miLog(kTagInput, MI_LOG_ERROR, "Invalid stream specifier: %s.\n", spec);
             return r;
         }
         if (r > 0)
@@ -410,7 +403,7 @@ AVDictionary* FfMediaInput::filterCodecOptions(AVDictionary* opts, AVStream* st,
             const std::string spec = name.substr(colon + 1);
             const int r = avformat_match_stream_specifier(fmt_, st, spec.c_str());
             if (r < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "Invalid stream specifier: %s.\n", spec.c_str());
+                miLog(kTagInput, MI_LOG_ERROR, "Invalid stream specifier: %s.\n", spec.c_str());
                 av_dict_free(&out);
                 return nullptr;
             }
@@ -528,7 +521,7 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
                 if (ok && e && e->u.str) {
                     AVRational rate{0, 1};
                     if (av_parse_video_rate(&rate, e->u.str) < 0) {
-                        av_log(nullptr, AV_LOG_ERROR, "Error parsing framerate %s.\n", e->u.str);
+                        miLog(kTagInput, MI_LOG_ERROR, "Error parsing framerate %s.\n", e->u.str);
                         ok = false;
                     } else {
                         s->setForcedFrameRate(rate);
@@ -548,9 +541,8 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
                 av_channel_layout_default(&c->ch_layout, channels);
                 char text[128] = "";
                 av_channel_layout_describe(&c->ch_layout, text, sizeof(text));
-                av_log(nullptr, AV_LOG_WARNING,
-                       "Guessed Channel Layout for  Input Stream #%d : %s\n", static_cast<int>(i),
-                       text);
+                miLog(kTagInput, MI_LOG_INFO, "Guessed Channel Layout for  Input Stream #%d : %s\n",
+                      static_cast<int>(i), text);
             }
             s->takeCodecParams();
             break;
@@ -689,8 +681,6 @@ bool FfMediaInput::start() {
 }
 
 void FfMediaInput::emptyQueueLocked() {
-    for (AVPacket*& p : queue_)
-        av_packet_free(&p);
     queue_.clear();
 }
 
@@ -701,7 +691,8 @@ int FfMediaInput::queuedPackets() {
 
 void FfMediaInput::readLoop() {
     CLocaleScope locale; // demuxers read numbers out of text as well
-    AVPacket* pkt = av_packet_alloc();
+    ff::PacketPtr read(av_packet_alloc());
+    AVPacket* pkt = read.get();
     while (pkt && !stopRequested_) {
         if (seekRequested_) {
             const int r = seekOnReader();
@@ -733,20 +724,19 @@ void FfMediaInput::readLoop() {
                                 [this] { return seekRequested_ || stopRequested_; });
             continue;
         }
-        AVPacket* queued = av_packet_alloc();
+        ff::PacketPtr queued(av_packet_alloc());
         if (!queued || av_packet_make_refcounted(pkt) < 0) {
-            av_packet_free(&queued);
             av_packet_unref(pkt);
             continue;
         }
-        av_packet_move_ref(queued, pkt);
+        av_packet_move_ref(queued.get(), pkt);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(queued);
+            queue_.push_back(std::move(queued));
         }
         dataCond_.notify_all();
     }
-    av_packet_free(&pkt);
+    read.reset();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         threadFinished_ = true;
@@ -874,13 +864,12 @@ int FfMediaInput::getPacket(AVPacket* packet) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!queue_.empty()) {
-            AVPacket* queued = queue_.front();
+            ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
             spaceCond_.notify_one();
             av_packet_unref(packet);
-            av_packet_move_ref(packet, queued);
-            av_packet_free(&queued);
+            av_packet_move_ref(packet, queued.get());
             return 0;
         }
     }
@@ -981,7 +970,7 @@ int FfMediaInput::getSpecInfo(int what, int argument) {
             int id = 0;
             std::memcpy(&id, &par->codec_id, sizeof(id));
             h264 = h264 || id == AV_CODEC_ID_H264;
-            companion = companion || id == kStereoCompanionCodec;
+            companion = companion || id == ff::kStereoCompanionCodecId;
         }
         return h264 && companion ? 1 : 0;
     }

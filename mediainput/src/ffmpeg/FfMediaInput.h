@@ -4,6 +4,7 @@
 // caller waits.
 #pragma once
 
+#include "FfHandles.h"
 #include "MediaInputBase.h"
 
 #include <atomic>
@@ -143,7 +144,7 @@ private:
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
     std::condition_variable dataCond_; // a packet was queued, or the reading ended
-    std::deque<AVPacket*> queue_;
+    ff::PacketQueue queue_;
     bool queueAllocated_ = false;
     bool started_ = false;
 

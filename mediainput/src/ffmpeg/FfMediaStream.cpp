@@ -3,10 +3,12 @@
 #include "AssRenderer.h"
 #include "CLocale.h"
 #include "EditConf.h"
+#include "FfHandles.h"
 #include "FfStandIns.h"
 #include "InputRecords.h"
 #include "MediaInputBase.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "StreamEditor.h"
 #include "TextSubtitleRenderer.h"
 
@@ -24,8 +26,8 @@ extern "C" {
 
 namespace {
 
-const char* kTag = "INPUT:FFST";
-constexpr AVRational kMicros{1, AV_TIME_BASE};
+const char* kTag = mitag::kFfStream;
+using ff::kMicros;
 
 uint64_t layoutMask(const AVChannelLayout& layout) {
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
@@ -86,22 +88,20 @@ FfMediaStream::~FfMediaStream() {
         partner_->companion_ = nullptr;
     if (companion_) {
         companion_->partner_ = nullptr;
-        companion_->ctx_ = companion_->ownCtx_;
+        companion_->ctx_ = companion_->ownCtx_.get();
     }
-    avcodec_free_context(&ownCtx_);
     if (parser_)
         av_parser_close(parser_);
 }
 
 // A fresh decoder context from the demuxed stream's parameters.
 void FfMediaStream::resetContext() {
-    avcodec_free_context(&ownCtx_);
-    ownCtx_ = avcodec_alloc_context3(nullptr);
-    if (ownCtx_ && avcodec_parameters_to_context(ownCtx_, st_->codecpar) < 0)
-        avcodec_free_context(&ownCtx_);
+    ownCtx_.reset(avcodec_alloc_context3(nullptr));
+    if (ownCtx_ && avcodec_parameters_to_context(ownCtx_.get(), st_->codecpar) < 0)
+        ownCtx_.reset();
     if (ownCtx_)
         ownCtx_->pkt_timebase = st_->time_base;
-    ctx_ = ownCtx_;
+    ctx_ = ownCtx_.get();
 }
 
 void FfMediaStream::setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer) {
@@ -109,8 +109,7 @@ void FfMediaStream::setTextRenderer(std::unique_ptr<TextSubtitleRenderer> render
 }
 
 void FfMediaStream::setDecoderOptions(AVDictionary* options) {
-    av_dict_free(&decoderOpts_);
-    decoderOpts_ = options;
+    decoderOpts_.reset(options);
 }
 
 void FfMediaStream::takeCodecParams() {
@@ -154,15 +153,15 @@ bool FfMediaStream::open() {
 
 bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     if (!decoder) {
-        av_log(nullptr, AV_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d",
-               avcodec_get_name(static_cast<AVCodecID>(codecId_)), 0, index_);
+        miLog(kTag, MI_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d",
+              avcodec_get_name(static_cast<AVCodecID>(codecId_)), 0, index_);
         return false;
     }
     if (!ctx_)
         return false;
     decoder_ = decoder;
     AVDictionary* opts = nullptr;
-    av_dict_copy(&opts, decoderOpts_, 0);
+    av_dict_copy(&opts, decoderOpts_.get(), 0);
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
         av_dict_set(&opts, "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
     if (!av_dict_get(opts, "threads", nullptr, 0))
@@ -177,12 +176,11 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     }
     av_dict_free(&opts);
     if (ret < 0) {
-        av_log(nullptr, AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0,
-               index_);
+        miLog(kTag, MI_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0, index_);
         return false;
     }
     if (!frame_)
-        frame_ = av_frame_alloc();
+        frame_.reset(av_frame_alloc());
     if (!frame_)
         return false;
     if (mediaType_ == AVMEDIA_TYPE_VIDEO || mediaType_ == AVMEDIA_TYPE_AUDIO) {
@@ -207,11 +205,11 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
 void FfMediaStream::close() {
     if (decoding_) {
         if (paired_ && partner_)
-            ctx_ = ownCtx_;
-        if (opened_ && ctx_ == ownCtx_) {
+            ctx_ = ownCtx_.get();
+        if (opened_ && ctx_ == ownCtx_.get()) {
             // The companion borrowed this context; it must not decode with a freed one.
             if (companion_)
-                companion_->ctx_ = companion_->ownCtx_;
+                companion_->ctx_ = companion_->ownCtx_.get();
             // A closed context cannot be opened again; keep a fresh one for the descriptions.
             resetContext();
         }
@@ -219,18 +217,14 @@ void FfMediaStream::close() {
             decoding_ = false;
     }
     freeQueues();
-    av_frame_free(&frame_);
-    av_dict_free(&decoderOpts_);
+    frame_.reset();
+    decoderOpts_.reset();
     renderer_.reset();
     opened_ = false;
 }
 
 void FfMediaStream::freeQueues() {
-    for (AVPacket*& p : packets_)
-        av_packet_free(&p);
     packets_.clear();
-    for (AVPacket*& p : copyQueue_)
-        av_packet_free(&p);
     copyQueue_.clear();
     for (AVSubtitle& s : subtitles_)
         avsubtitle_free(&s);
@@ -280,15 +274,14 @@ void FfMediaStream::seekto(int64_t microseconds) {
 bool FfMediaStream::pushPacket(AVPacket* packet) {
     if (static_cast<int>(packets_.size()) >= kPacketQueueSize)
         return false;
-    AVPacket* queued = av_packet_alloc();
+    ff::PacketPtr queued(av_packet_alloc());
     if (!queued || av_packet_make_refcounted(packet) < 0) {
         // Nothing we can keep; dropping it is better than offering it forever.
-        av_packet_free(&queued);
         av_packet_unref(packet);
         return true;
     }
-    av_packet_move_ref(queued, packet);
-    packets_.push_back(queued);
+    av_packet_move_ref(queued.get(), packet);
+    packets_.push_back(std::move(queued));
     return true;
 }
 
@@ -332,10 +325,9 @@ bool FfMediaStream::hasOutput(bool pump) {
     if (companion_)
         companion_->hasOutput(true);
     while (!packets_.empty()) {
-        AVPacket* pkt = packets_.front();
+        ff::PacketPtr pkt = std::move(packets_.front());
         packets_.pop_front();
-        decodePacket(pkt);
-        av_packet_free(&pkt);
+        decodePacket(pkt.get());
         if (outputReady())
             return true;
     }
@@ -350,8 +342,6 @@ void FfMediaStream::flushOutput(bool decode) {
             decodePacket(nullptr);
         return;
     }
-    for (AVPacket*& p : packets_)
-        av_packet_free(&p);
     packets_.clear();
     if (decoding_) {
         if (editor_)
@@ -363,8 +353,6 @@ void FfMediaStream::flushOutput(bool decode) {
         if (codecOpen())
             avcodec_flush_buffers(ctx_);
     } else {
-        for (AVPacket*& p : copyQueue_)
-            av_packet_free(&p);
         copyQueue_.clear();
     }
 }
@@ -493,7 +481,7 @@ int FfMediaStream::decodeFrames(AVPacket* pkt) {
     for (;;) {
         pts_ = nextPts_;
         dts_ = nextDts_;
-        ret = avcodec_receive_frame(ctx_, frame_);
+        ret = avcodec_receive_frame(ctx_, frame_.get());
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
             return ret;
         const bool got = ret >= 0;
@@ -561,7 +549,7 @@ int FfMediaStream::decodeVideo(AVPacket* pkt, bool gotFrame) {
         const bool playback = owner_ && owner_->appType() != AV_APP_TYPE_INFO;
         if (!frame_->key_frame && (playback || !av_strcasecmp(decoder_->name, "vc1"))) {
             --keyWait_;
-            av_frame_unref(frame_);
+            av_frame_unref(frame_.get());
             return 0;
         }
         keyWait_ = 0;
@@ -589,12 +577,12 @@ int FfMediaStream::decodeVideo(AVPacket* pkt, bool gotFrame) {
         }
         if (ret == 0 && !frame_->sample_aspect_ratio.num)
             frame_->sample_aspect_ratio = ctx_->sample_aspect_ratio;
-        if (ret == 0 && editor_ && editor_->pushFrame(editorInputName_, frame_) < 0) {
+        if (ret == 0 && editor_ && editor_->pushFrame(editorInputName_, frame_.get()) < 0) {
             miLog(kTag, MI_LOG_ERROR, "Failed to inject frame into filter network\n");
             ret = AVERROR_EXIT;
         }
     }
-    av_frame_unref(frame_);
+    av_frame_unref(frame_.get());
     return ret;
 }
 
@@ -605,8 +593,8 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
         return 0;
     }
     if (frame_->sample_rate < 1) {
-        av_log(nullptr, AV_LOG_ERROR, "Sample rate %d invalid\n", frame_->sample_rate);
-        av_frame_unref(frame_);
+        miLog(kTag, MI_LOG_ERROR, "Sample rate %d invalid\n", frame_->sample_rate);
+        av_frame_unref(frame_.get());
         return AVERROR_INVALIDDATA;
     }
     const int64_t duration = int64_t(frame_->nb_samples) * AV_TIME_BASE / frame_->sample_rate;
@@ -644,7 +632,7 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
                     miLog(kTag, MI_LOG_ERROR,
                           "Unable to find default channel layout for Input Stream #%d.%d\n", 0,
                           index_);
-                    av_frame_unref(frame_);
+                    av_frame_unref(frame_.get());
                     return AVERROR_EXIT;
                 }
             }
@@ -672,13 +660,13 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
         if (ret == 0) {
             if (!editor_) {
                 miLog(kTag, MI_LOG_ERROR, "No stream editor while using ffmpeg input");
-            } else if (editor_->pushFrame(editorInputName_, frame_) < 0) {
+            } else if (editor_->pushFrame(editorInputName_, frame_.get()) < 0) {
                 miLog(kTag, MI_LOG_ERROR, "Failed to inject frame into filter network\n");
                 ret = AVERROR_EXIT;
             }
         }
     }
-    av_frame_unref(frame_);
+    av_frame_unref(frame_.get());
     return ret;
 }
 
@@ -771,11 +759,7 @@ bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
                 sub.rects[kept++] = r;
                 continue;
             }
-            av_freep(&r->data[0]);
-            av_freep(&r->data[1]);
-            av_freep(&r->text);
-            av_freep(&r->ass);
-            av_freep(&sub.rects[i]);
+            ff::freeSubtitleRect(sub.rects[i]);
         }
         sub.num_rects = kept;
     }
@@ -795,23 +779,22 @@ void FfMediaStream::queueCopyPacket(AVPacket* pkt) {
     }
     pts_ = dts_;
     nextPts_ = nextDts_;
-    AVPacket* queued = av_packet_alloc();
+    ff::PacketPtr queued(av_packet_alloc());
     if (!queued) {
         av_packet_unref(pkt);
         return;
     }
-    av_packet_move_ref(queued, pkt);
-    copyQueue_.push_back(queued);
+    av_packet_move_ref(queued.get(), pkt);
+    copyQueue_.push_back(std::move(queued));
 }
 
 bool FfMediaStream::getPacket(AVPacket* packet) {
     if (decoding_ || copyQueue_.empty())
         return false;
-    AVPacket* queued = copyQueue_.front();
+    ff::PacketPtr queued = std::move(copyQueue_.front());
     copyQueue_.pop_front();
     av_packet_unref(packet);
-    av_packet_move_ref(packet, queued);
-    av_packet_free(&queued);
+    av_packet_move_ref(packet, queued.get());
     packet->pts = toMicros(packet->pts);
     packet->dts = toMicros(packet->dts);
     packet->duration = toMicros(packet->duration);
@@ -1173,7 +1156,7 @@ int FfMediaStream::copyStreamParams(AVFormatContext* outFormat, AVStream* outStr
     case AVMEDIA_TYPE_ATTACHMENT:
         break;
     default:
-        av_log(nullptr, AV_LOG_ERROR, "Unknown codec type while copying stream");
+        miLog(kTag, MI_LOG_ERROR, "Unknown codec type while copying stream");
         break;
     }
     return 0;

@@ -5,6 +5,7 @@
 // timestamps in microseconds instead.
 #pragma once
 
+#include "FfHandles.h"
 #include "MediaStream.h"
 
 #include <cstdint>
@@ -126,15 +127,15 @@ private:
     AVFormatContext* fmt_;
     AVStream* st_;
     AVCodecContext* ctx_ = nullptr; // the one in use: our own, or the partner's when paired
-    AVCodecContext* ownCtx_ = nullptr;
+    ff::CodecContextPtr ownCtx_;
     AVCodecParserContext* parser_ = nullptr;
     bool decoding_ = true;
-    std::deque<AVPacket*> packets_;
-    std::deque<AVPacket*> copyQueue_;
+    ff::PacketQueue packets_;
+    ff::PacketQueue copyQueue_;
     std::deque<AVSubtitle> subtitles_;
     const AVCodec* decoder_ = nullptr;
-    AVDictionary* decoderOpts_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    ff::DictionaryPtr decoderOpts_;
+    ff::FramePtr frame_;
     bool opened_ = false;
 
     bool paired_ = false;

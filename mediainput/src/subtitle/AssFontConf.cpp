@@ -1,6 +1,7 @@
 #include "AssFontConf.h"
 
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ extern "C" {
 
 namespace {
 
-const char* kTag = "INPUT:FFST";
+const char* kTag = mitag::kFfStream;
 
 std::string xmlEscaped(const std::string& text) {
     std::string out;

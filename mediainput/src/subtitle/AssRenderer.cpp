@@ -1,7 +1,9 @@
 #include "AssRenderer.h"
 
 #include "AssFontConf.h"
+#include "FfHandles.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <climits>
 #include <cstring>
@@ -13,19 +15,11 @@ extern "C" {
 
 namespace {
 
-const char* kTag = "INPUT:FFST";
-
-void freeRect(AVSubtitleRect*& rect) {
-    av_freep(&rect->data[0]);
-    av_freep(&rect->data[1]);
-    av_freep(&rect->text);
-    av_freep(&rect->ass);
-    av_freep(&rect);
-}
+const char* kTag = mitag::kFfStream;
 
 void freeRects(AVSubtitle* subtitle) {
     for (unsigned i = 0; i < subtitle->num_rects; ++i)
-        freeRect(subtitle->rects[i]);
+        ff::freeSubtitleRect(subtitle->rects[i]);
     av_freep(&subtitle->rects);
     subtitle->num_rects = 0;
 }
@@ -112,7 +106,7 @@ AVSubtitleRect* AssRenderer::rectFromImage(const ASS_Image& image, bool forced) 
     rect->data[0] = static_cast<uint8_t*>(av_malloc(size_t(image.w) * size_t(image.h)));
     rect->data[1] = static_cast<uint8_t*>(av_malloc(256 * 4));
     if (!rect->data[0] || !rect->data[1]) {
-        freeRect(rect);
+        ff::freeSubtitleRect(rect);
         return nullptr;
     }
     rect->linesize[0] = image.w;

@@ -73,3 +73,13 @@ void copyRecordText(char* field, int fieldSize, const char* text) {
     std::memcpy(field, text, len);
     field[len] = '\0';
 }
+
+bool betterVideoRank(const VideoRank& current, const VideoRank& candidate) {
+    if (current.hasCodecTimeBase != candidate.hasCodecTimeBase)
+        return candidate.hasCodecTimeBase;
+    if ((current.probeFrameCount == 0) != (candidate.probeFrameCount == 0))
+        return candidate.probeFrameCount != 0;
+    if (current.area != candidate.area)
+        return candidate.area > current.area;
+    return candidate.probeFrameCount > current.probeFrameCount;
+}

@@ -24,3 +24,13 @@ void copyRecordText(char* field, int fieldSize, const char* text);
 template <int N> void copyRecordText(char (&field)[N], const char* text) {
     copyRecordText(field, N, text);
 }
+
+// What the better-video rule compares of two usable video streams.
+struct VideoRank {
+    bool hasCodecTimeBase;
+    int probeFrameCount;
+    int64_t area;
+};
+// True when the candidate is the better video: one with a codec time base wins, then one
+// whose frames were probed, then the larger picture, then the one with more probed frames.
+bool betterVideoRank(const VideoRank& current, const VideoRank& candidate);

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 void miLog(const char* tag, int level, const char* format, ...) {
     // The engine binds only Log, SetLogfile and SetLogLevel of the logging library, so the
     // line is formatted here and handed over as one finished text.
@@ -27,4 +31,8 @@ void miLog(const char* tag, int level, const char* format, ...) {
     if (n < 0)
         return;
     Log(tag, level, "%s", big.empty() ? small : big.c_str());
+}
+
+bool miLogVerbose() {
+    return av_log_get_level() >= AV_LOG_VERBOSE;
 }
