@@ -10,6 +10,7 @@
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "StreamEditor.h"
+#include "StreamTiming.h"
 #include "TextSubtitleRenderer.h"
 
 #include <algorithm>
@@ -47,30 +48,14 @@ bool waitsForKeyFrame(const AVCodec* codec) {
            !av_strcasecmp(codec->name, "h264");
 }
 
-// Multiplies a timestamp by the scale; a result outside the 64-bit range is unknown.
-int64_t scaleTimestamp(int64_t ts, double scale) {
-    if (ts == AV_NOPTS_VALUE || scale == 1.0)
-        return ts;
-    const double v = static_cast<double>(ts) * scale;
-    if (!std::isfinite(v) || v >= 9.2e18 || v <= -9.2e18)
-        return AV_NOPTS_VALUE;
-    return static_cast<int64_t>(v);
-}
+static_assert(timing::kUnknown == AV_NOPTS_VALUE, "one unknown time on both sides");
+// Teletext pages come without a display time; each shows for about four seconds unless the
+// next page replaces it sooner.
+constexpr uint32_t kTeletextPageMs = 4096;
 
-// a + b and a - b, held at the ends of the range: damaged files carry any timestamp.
-int64_t satAdd(int64_t a, int64_t b) {
-    int64_t r;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? INT64_MAX : INT64_MIN + 1;
-    return r;
-}
-
-int64_t satSub(int64_t a, int64_t b) {
-    int64_t r;
-    if (__builtin_sub_overflow(a, b, &r))
-        return b < 0 ? INT64_MAX : INT64_MIN + 1;
-    return r;
-}
+using timing::satAdd;
+using timing::satSub;
+using timing::scaleTimestamp;
 
 } // namespace
 
@@ -252,15 +237,14 @@ bool FfMediaStream::inWindow(int64_t timestamp) {
 
 void FfMediaStream::seekto(int64_t microseconds) {
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
-    dts_ = pts_ = lastOut_ = 0;
+    dts_ = pts_ = 0;
     if (codecOpen())
         avcodec_flush_buffers(ctx_);
     seekTarget_ = microseconds;
     keyWait_ = kKeyFrameWait;
     ended_ = false;
     // A seek back into the window must deliver again.
-    windowState_ = 0;
-    cutTs_ = 0;
+    window_ = timing::WindowCut{};
     if (renderer_)
         renderer_->flush();
     if (eosSent_) {
@@ -314,7 +298,7 @@ bool FfMediaStream::outputReady() {
 }
 
 bool FfMediaStream::hasOutput(bool pump) {
-    if (windowState_ >= 2) {
+    if (window_.state == timing::WindowState::PastEnd) {
         ended_ = true;
         return false;
     }
@@ -392,7 +376,7 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
     const int64_t pktDts = av_rescale_q(pkt->dts, tb, kMicros);
     int64_t delta = satSub(pktDts, nextDts_);
     if (fmt_ && fmt_->iformat && (fmt_->iformat->flags & AVFMT_TS_DISCONT)) {
-        if (delta < -10000000 || (delta > 10000000 && !subtitle) || pktDts + 1 < pts_) {
+        if (timing::isJump(delta, timing::kDiscontinuityJump, subtitle, pktDts, pts_)) {
             // A jump in the source: shift every stream of the input by it.
             if (inputOffset_)
                 *inputOffset_ = satSub(*inputOffset_, delta);
@@ -403,13 +387,13 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
         }
         return;
     }
-    const int64_t limit = 36000000000LL;
-    if (delta < -limit || (delta > limit && !subtitle) || pktDts + 1 < pts_)
+    const int64_t limit = timing::kImplausibleJump;
+    if (timing::isJump(delta, limit, subtitle, pktDts, pts_))
         pkt->dts = AV_NOPTS_VALUE;
     if (pkt->pts != AV_NOPTS_VALUE) {
         const int64_t pktPts = av_rescale_q(pkt->pts, tb, kMicros);
         delta = satSub(pktPts, nextDts_);
-        if (delta < -limit || (delta > limit && !subtitle) || pktDts + 1 < pts_)
+        if (timing::isJump(delta, limit, subtitle, pktDts, pts_))
             pkt->pts = AV_NOPTS_VALUE;
     }
 }
@@ -742,7 +726,7 @@ bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
         sub.pts += timeOffset_;
     if (codecId_ == AV_CODEC_ID_DVB_TELETEXT) {
         // Teletext pages sit at the bottom, moved halfway towards the centre.
-        sub.end_display_time = 4096;
+        sub.end_display_time = kTeletextPageMs;
         for (unsigned i = 0; i < sub.num_rects; ++i) {
             AVSubtitleRect* r = sub.rects[i];
             if (r->type != SUBTITLE_BITMAP)
@@ -803,39 +787,16 @@ bool FfMediaStream::getPacket(AVPacket* packet) {
 }
 
 bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
-    if (t == AV_NOPTS_VALUE)
-        return true;
-    const int rate = audio ? audio->sample_rate : 0;
-    if (t <= windowEnd_) {
-        lastOut_ = t;
-        if (audio && rate > 0) {
-            const int n = audio->nb_samples;
-            const int64_t end = t + int64_t(n) * AV_TIME_BASE / rate;
-            if (end > windowEnd_) {
-                const int64_t k = (windowEnd_ - t + 333333) * rate / AV_TIME_BASE;
-                const int kept = k < n ? static_cast<int>(k) : n;
-                audio->nb_samples = kept;
-                cutTs_ = t + int64_t(kept) * AV_TIME_BASE / rate;
-                windowState_ = 1;
-            }
-        }
-        return true;
-    }
-    if (windowState_ == 0) {
-        lastOut_ = t;
-        windowState_ = 1;
-        if (audio) {
-            audio->nb_samples = 0;
-            miLog(kTag, MI_LOG_INFO, "Audio stream pts is not continous?");
-            cutTs_ = lastOut_ = windowEnd_;
-        }
-        return true;
-    }
-    if (windowState_ == 1)
-        lastOut_ = cutTs_ > 0 ? cutTs_ : t;
-    ++windowState_;
-    ended_ = true;
-    return false;
+    const timing::CutResult cut =
+        timing::cutAtWindowEnd(window_, t, windowEnd_, audio != nullptr,
+                               audio ? audio->sample_rate : 0, audio ? audio->nb_samples : 0);
+    if (audio)
+        audio->nb_samples = cut.samples;
+    if (cut.audioPastEnd)
+        miLog(kTag, MI_LOG_INFO, "Audio stream pts is not continous?");
+    if (!cut.keep)
+        ended_ = true;
+    return cut.keep;
 }
 
 bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
@@ -881,7 +842,7 @@ int64_t FfMediaStream::nextTimestamp() {
         const int64_t t = partner_->nextTimestamp();
         return t == AV_NOPTS_VALUE ? t : t + 1;
     }
-    return lastOut_ + timeOffset_;
+    return window_.lastOut + timeOffset_;
 }
 
 int64_t FfMediaStream::currentTime() {
@@ -893,9 +854,7 @@ int64_t FfMediaStream::currentTime() {
 int64_t FfMediaStream::endTime() {
     if (isPairedCompanion())
         return partner_->endTime();
-    if (nextPts_ != AV_NOPTS_VALUE && largestOut_ >= nextPts_ && largestOut_ <= nextPts_ + 5000000)
-        return nextPts_;
-    return largestOut_;
+    return timing::streamEndTime(nextPts_, largestOut_);
 }
 
 AVRational FfMediaStream::getTimebase() {

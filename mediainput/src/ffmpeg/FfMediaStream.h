@@ -7,6 +7,7 @@
 
 #include "FfHandles.h"
 #include "MediaStream.h"
+#include "StreamTiming.h"
 
 #include <cstdint>
 #include <deque>
@@ -147,9 +148,7 @@ private:
     int64_t dts_ = 0;
     int64_t nextPts_ = AV_NOPTS_VALUE;
     int64_t pts_ = 0;
-    int64_t lastOut_ = 0;
     int64_t largestOut_ = 0;
-    int64_t cutTs_ = 0;
     bool firstTsSeen_ = false;
     bool wrapDone_ = false;
     bool multiWarned_ = false;
@@ -178,5 +177,5 @@ private:
     int64_t seekTarget_ = 0;
     int keyWait_ = kKeyFrameWait;
     bool eosSent_ = false;
-    int windowState_ = 0; // 0 inside, 1 first output past the end seen, 2+ past the end
+    timing::WindowCut window_;
 };
