@@ -10,6 +10,7 @@
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "StreamEditor.h"
+#include "StreamParamCopy.h"
 #include "StreamTiming.h"
 #include "TextSubtitleRenderer.h"
 
@@ -32,13 +33,6 @@ using ff::kMicros;
 
 uint64_t layoutMask(const AVChannelLayout& layout) {
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
-}
-
-std::string layoutText(const AVChannelLayout& layout) {
-    char text[128] = "";
-    if (av_channel_layout_describe(&layout, text, sizeof(text)) < 0)
-        text[0] = '\0';
-    return text;
 }
 
 bool waitsForKeyFrame(const AVCodec* codec) {
@@ -211,16 +205,7 @@ void FfMediaStream::close() {
 void FfMediaStream::freeQueues() {
     packets_.clear();
     copyQueue_.clear();
-    for (AVSubtitle& s : subtitles_)
-        avsubtitle_free(&s);
     subtitles_.clear();
-    dropHeldSubtitle();
-}
-
-void FfMediaStream::dropHeldSubtitle() {
-    if (subHeld_)
-        avsubtitle_free(&heldSub_);
-    subHeld_ = false;
 }
 
 bool FfMediaStream::isEOF() {
@@ -330,10 +315,7 @@ void FfMediaStream::flushOutput(bool decode) {
     if (decoding_) {
         if (editor_)
             editor_->discardAll();
-        for (AVSubtitle& s : subtitles_)
-            avsubtitle_free(&s);
         subtitles_.clear();
-        dropHeldSubtitle();
         if (codecOpen())
             avcodec_flush_buffers(ctx_);
     } else {
@@ -629,8 +611,8 @@ int FfMediaStream::decodeAudio(AVPacket* pkt, bool gotFrame) {
                   "Input stream #%d:%d frame changed from rate:%d fmt:%s ch:%d chl:%s to "
                   "rate:%d fmt:%s ch:%d chl:%s\n",
                   0, index_, sampleRate_, oldFmt ? oldFmt : "none", channels_,
-                  layoutText(oldLayout).c_str(), frame_->sample_rate, newFmt ? newFmt : "none",
-                  frame_->ch_layout.nb_channels, layoutText(frame_->ch_layout).c_str());
+                  ffLayoutText(oldLayout).c_str(), frame_->sample_rate, newFmt ? newFmt : "none",
+                  frame_->ch_layout.nb_channels, ffLayoutText(frame_->ch_layout).c_str());
             av_channel_layout_uninit(&oldLayout);
             sampleFmt_ = frame_->format;
             channels_ = frame_->ch_layout.nb_channels;
@@ -661,9 +643,9 @@ void FfMediaStream::queueSubtitle(AVSubtitle& sub) {
     }
     if (subtitles_.size() % 10 == 0 && !subtitles_.empty())
         miLog(kTag, MI_LOG_INFO, "Need extend the subtitles buffer size");
-    subtitles_.push_back(sub);
     if (renderer_ && ffIsTextSubtitleCodec(codecId_) && sub.num_rects > 0)
         renderer_->feed(sub, forcedOnly_, st_->disposition & AV_DISPOSITION_FORCED);
+    subtitles_.push(sub);
 }
 
 int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
@@ -677,39 +659,26 @@ int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
     int got = 0;
     int ret = avcodec_decode_subtitle2(ctx_, &sub, &got, pkt ? pkt : empty);
     av_packet_free(&empty);
-    if (!pkt && subHeld_) {
-        // Nothing follows the held subtitle any more: its own end stands.
-        subHeld_ = false;
-        queueSubtitle(heldSub_);
-        heldSub_ = AVSubtitle{};
-    }
+    AVSubtitle held{};
+    if (!pkt && subtitles_.releaseHeld(&held))
+        queueSubtitle(held); // nothing follows the held subtitle any more: its own end stands
     if (ret < 0 || !got)
         return ret;
     if (fixSubDuration_) {
-        if (subHeld_ && heldSub_.pts != AV_NOPTS_VALUE && sub.pts != AV_NOPTS_VALUE) {
-            const int64_t gap = av_rescale(sub.pts - heldSub_.pts, 1000, AV_TIME_BASE);
-            if (gap >= 0 && gap < heldSub_.end_display_time) {
-                miLog(kTag, MI_LOG_INFO, "Subtitle duration reduced from %d to %d\n",
-                      static_cast<int>(heldSub_.end_display_time), static_cast<int>(gap));
-                heldSub_.end_display_time = static_cast<uint32_t>(gap);
-            }
-        }
         // The first subtitle comes out with the second, once its end is known.
-        std::swap(sub, heldSub_);
-        const bool hadHeld = subHeld_;
-        subHeld_ = true;
-        if (!hadHeld)
+        AVSubtitle released{};
+        if (!subtitles_.hold(sub, &released))
             return ret;
+        sub = released;
     }
     queueSubtitle(sub);
     return ret;
 }
 
 bool FfMediaStream::getSubtitle(AVSubtitle* subtitle) {
-    if (subtitles_.empty())
+    AVSubtitle sub{};
+    if (!subtitles_.pop(&sub))
         return false;
-    AVSubtitle sub = subtitles_.front();
-    subtitles_.pop_front();
     if (!keepAtWindowEnd(sub.pts, nullptr)) {
         avsubtitle_free(&sub);
         return false;
@@ -906,217 +875,7 @@ void FfMediaStream::getSrcProp(SRC_ST_PROP* prop) {
         prop->video.swsFlags |= SWS_BITEXACT;
 }
 
-void FfMediaStream::fillStreamInfo(avMediaInputStream* info) {
-    std::unique_lock<std::mutex> demux;
-    if (demuxLock_)
-        demux = std::unique_lock<std::mutex>(*demuxLock_);
-    const AVCodecParameters* par = st_->codecpar;
-    const AVCodecContext* c = ctx_;
-    info->index = st_->index;
-    info->streamId = st_->id;
-    const AVCodec* dec = avcodec_find_decoder(par->codec_id);
-    info->hasDecoder = dec != nullptr;
-    copyRecordText(info->decoderName, dec ? dec->name : "");
-    const AVDictionaryEntry* lang = av_dict_get(st_->metadata, "language", nullptr, 0);
-    copyRecordText(info->language, lang ? lang->value : "");
-
-    int64_t bitRate = c ? c->bit_rate : par->bit_rate;
-    if (bitRate <= 0 && c)
-        bitRate = c->rc_max_rate;
-    const int bitsPerSample = av_get_bits_per_sample(par->codec_id);
-    if (mediaType_ == AVMEDIA_TYPE_AUDIO && bitsPerSample > 0)
-        bitRate = int64_t(channels_) * sampleRate_ * bitsPerSample;
-    info->bitRate = static_cast<int>(std::min<int64_t>(bitRate, INT32_MAX));
-
-    const bool av = mediaType_ == AVMEDIA_TYPE_VIDEO || mediaType_ == AVMEDIA_TYPE_AUDIO;
-    info->probeFrameCount = av ? ffProbeFrameCount(par) : 1;
-    if (editor_ || mediaType_ == AVMEDIA_TYPE_SUBTITLE)
-        info->timeBase = kMicros;
-    else
-        info->timeBase = st_->time_base;
-    info->startTime = st_->start_time;
-    info->firstDts = st_->start_time;
-    info->mediaType = c ? c->codec_type : par->codec_type;
-    info->textSubtitle = 0;
-    info->codecTimeBase = ffCodecTimeBase(st_, c ? c->ticks_per_frame : 1);
-    info->codecFlags = c ? c->flags : 0;
-    const uint8_t* extradata = c ? c->extradata : par->extradata;
-    const int extradataSize = c ? c->extradata_size : par->extradata_size;
-    setInputStreamExtradata(info, extradata, extradataSize);
-    info->disposition = st_->disposition;
-    info->debugFlags = c ? c->debug : 0;
-    info->bitsPerRawSample = c ? c->bits_per_raw_sample : par->bits_per_raw_sample;
-    info->avgFrameRate = st_->avg_frame_rate;
-    info->hasBFrames = c ? c->has_b_frames : par->video_delay;
-    info->realFrameRate = st_->r_frame_rate;
-    info->ticksPerFrame = c ? c->ticks_per_frame : 1;
-    info->chromaSampleLocation = c ? c->chroma_sample_location : par->chroma_location;
-    info->frameSize = c ? c->frame_size : par->frame_size;
-    if (c && c->subtitle_header_size > 0)
-        setInputStreamSubtitleHeader(info, c->subtitle_header, c->subtitle_header_size);
-    else
-        setInputStreamSubtitleHeader(info, nullptr, 0);
-    info->metadata = st_->metadata;
-    info->profile = c ? c->profile : par->profile;
-    info->level = c ? c->level : par->level;
-
-    info->width = width_;
-    info->height = height_;
-    int w = 0, h = 0;
-    if (editor_ && mediaType_ == AVMEDIA_TYPE_VIDEO) {
-        editor_->getVideoSize(&w, &h);
-        if (w > 0 && h > 0) {
-            info->width = w;
-            info->height = h;
-        }
-    } else if (editConf_ && editConf_->cropOn && editConf_->outWidth > 0 &&
-               editConf_->outHeight > 0) {
-        info->width = editConf_->outWidth;
-        info->height = editConf_->outHeight;
-    }
-    info->pixFmt = pixFmt_;
-    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE && info->pixFmt < 0)
-        info->pixFmt = AV_PIX_FMT_BGRA;
-    if (lastPixFmt_ != -1)
-        info->pixFmt = lastPixFmt_;
-    AVRational sar = st_->sample_aspect_ratio;
-    if (!sar.num && c)
-        sar = c->sample_aspect_ratio;
-    info->sampleAspectRatio = sar;
-    info->interlaced = 0;
-
-    info->sampleFmt = sampleFmt_;
-    info->sampleRate = sampleRate_;
-    info->channels = channels_;
-    info->channelLayout = channelLayout_;
-    if (mediaType_ == AVMEDIA_TYPE_AUDIO) {
-        AUDIOPROP out{};
-        bool haveOut = false;
-        if (editConf_ && editConf_->audioFormatOn) {
-            out = editConf_->audioFormat;
-            haveOut = true;
-        } else if (editor_ && editor_->getAudioFormat(&out) == 0) {
-            haveOut = true;
-        }
-        if (haveOut) {
-            info->sampleFmt = out.sampleFmt;
-            info->sampleRate = out.sampleRate;
-            info->channels = out.channels;
-            info->channelLayout = static_cast<uint32_t>(out.channelLayout);
-        }
-    }
-    AVChannelLayout layout{};
-    if (info->channelLayout)
-        av_channel_layout_from_mask(&layout, info->channelLayout);
-    else
-        av_channel_layout_default(&layout, info->channels);
-    copyRecordText(info->channelLayoutText, info->channels > 0 ? layoutText(layout).c_str() : "");
-    av_channel_layout_uninit(&layout);
-
-    if (mediaType_ == AVMEDIA_TYPE_SUBTITLE) {
-        if (!ffIsTextSubtitleCodec(codecId_) && !ffIsBitmapSubtitleCodec(codecId_)) {
-            info->streamId = 0;
-            info->hasDecoder = 0;
-            copyRecordText(info->decoderName, "");
-            info->probeFrameCount = 0;
-            miLog(kTag, MI_LOG_INFO, "Filter the un-supported subtitle stream");
-        } else {
-            info->textSubtitle = ffIsTextSubtitleCodec(codecId_);
-        }
-    }
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(st_->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
-        miLog(kTag, MI_LOG_INFO, "Got a stream metadata %s:%s", e->key, e->value);
-    info->stream = this;
-}
-
 int FfMediaStream::copyStreamParams(AVFormatContext* outFormat, AVStream* outStream,
                                     int copyTimebaseMode) {
-    if (!ctx_ || !outStream)
-        return -1;
-    AVCodecParameters* out = outStream->codecpar;
-    if (int64_t(ctx_->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE > INT32_MAX)
-        return AVERROR(EINVAL);
-    out->codec_id = ctx_->codec_id;
-    out->codec_type = ctx_->codec_type;
-    if (!out->codec_tag) {
-        const AVOutputFormat* of = outFormat ? outFormat->oformat : nullptr;
-        const unsigned tag = ctx_->codec_tag;
-        unsigned mapped = 0;
-        if (!of || !of->codec_tag || av_codec_get_id(of->codec_tag, tag) == ctx_->codec_id ||
-            !av_codec_get_tag2(of->codec_tag, ctx_->codec_id, &mapped))
-            out->codec_tag = tag;
-    }
-    out->bit_rate = ctx_->bit_rate;
-    out->field_order = ctx_->field_order;
-    av_freep(&out->extradata);
-    out->extradata_size = 0;
-    if (ctx_->extradata_size > 0) {
-        out->extradata =
-            static_cast<uint8_t*>(av_mallocz(ctx_->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!out->extradata)
-            return AVERROR(ENOMEM);
-        std::memcpy(out->extradata, ctx_->extradata, ctx_->extradata_size);
-        out->extradata_size = ctx_->extradata_size;
-    }
-    out->bits_per_coded_sample = ctx_->bits_per_coded_sample;
-    outStream->time_base = st_->time_base;
-
-    const AVOutputFormat* of = outFormat ? outFormat->oformat : nullptr;
-    const char* name = of && of->name ? of->name : "";
-    const bool isAvi = !std::strcmp(name, "avi");
-    const bool keepsVfr = of && (of->flags & AVFMT_VARIABLE_FPS);
-    static const char* const kVfrOk[] = {"mov", "mp4", "3gp", "3g2", "psp", "ipod", "f4v"};
-    bool vfrFamily = false;
-    for (const char* n : kVfrOk)
-        vfrFamily = vfrFamily || !std::strcmp(name, n);
-    // Modes 0 and 2 force the frame-rate time base, a negative mode lets the rule below
-    // decide, any other keeps the demuxer's.
-    const bool forced = copyTimebaseMode == 0 || copyTimebaseMode == 2;
-    if (isAvi || (!keepsVfr && !vfrFamily) || forced) {
-        // The frame-rate time base replaces a stream time base that is far finer than
-        // half a frame.
-        const AVRational codecTb = ffCodecTimeBase(st_, isAvi ? 2 : ctx_->ticks_per_frame);
-        const AVRational rate = ffFrameRate(st_);
-        const double streamTb = av_q2d(st_->time_base);
-        const bool finer = rate.num > 0 && 0.5 / av_q2d(rate) > streamTb && streamTb < 0.002;
-        if (codecTb.num > 0 && (forced || (copyTimebaseMode < 0 && finer)))
-            outStream->time_base = codecTb;
-    }
-    switch (ctx_->codec_type) {
-    case AVMEDIA_TYPE_VIDEO: {
-        out->format = ctx_->pix_fmt;
-        out->width = ctx_->width;
-        out->height = ctx_->height;
-        out->video_delay = ctx_->has_b_frames;
-        AVRational sar = st_->sample_aspect_ratio;
-        if (!sar.num)
-            sar = ctx_->sample_aspect_ratio.num ? ctx_->sample_aspect_ratio : AVRational{0, 1};
-        out->sample_aspect_ratio = outStream->sample_aspect_ratio = sar;
-        outStream->avg_frame_rate = st_->avg_frame_rate;
-        break;
-    }
-    case AVMEDIA_TYPE_AUDIO:
-        av_channel_layout_uninit(&out->ch_layout);
-        av_channel_layout_copy(&out->ch_layout, &ctx_->ch_layout);
-        out->sample_rate = ctx_->sample_rate;
-        out->frame_size = ctx_->frame_size;
-        out->block_align = ctx_->block_align;
-        if ((ctx_->codec_id == AV_CODEC_ID_MP3 &&
-             (ctx_->block_align == 1 || ctx_->block_align == 1152)) ||
-            ctx_->codec_id == AV_CODEC_ID_AC3)
-            out->block_align = 0;
-        break;
-    case AVMEDIA_TYPE_SUBTITLE:
-        out->width = ctx_->width;
-        out->height = ctx_->height;
-        break;
-    case AVMEDIA_TYPE_DATA:
-    case AVMEDIA_TYPE_ATTACHMENT:
-        break;
-    default:
-        miLog(kTag, MI_LOG_ERROR, "Unknown codec type while copying stream");
-        break;
-    }
-    return 0;
+    return copyDecoderParams(ctx_, st_, outFormat, outStream, copyTimebaseMode);
 }

@@ -8,6 +8,7 @@
 #include "FfHandles.h"
 #include "MediaStream.h"
 #include "StreamTiming.h"
+#include "SubtitleQueue.h"
 
 #include <cstdint>
 #include <deque>
@@ -112,7 +113,6 @@ private:
     int decodeAudio(AVPacket* pkt, bool gotFrame);
     int decodeSubtitle(AVPacket* pkt);
     void queueSubtitle(AVSubtitle& sub);
-    void dropHeldSubtitle();
     void queueCopyPacket(AVPacket* pkt);
     void correctTimestamps(AVPacket* pkt);
     void sendEndOfStream();
@@ -133,7 +133,7 @@ private:
     bool decoding_ = true;
     ff::PacketQueue packets_;
     ff::PacketQueue copyQueue_;
-    std::deque<AVSubtitle> subtitles_;
+    SubtitleQueue subtitles_;
     const AVCodec* decoder_ = nullptr;
     ff::DictionaryPtr decoderOpts_;
     ff::FramePtr frame_;
@@ -171,8 +171,6 @@ private:
 
     std::unique_ptr<TextSubtitleRenderer> renderer_;
     int fixSubDuration_ = 0;
-    bool subHeld_ = false;
-    AVSubtitle heldSub_{};
 
     int64_t seekTarget_ = 0;
     int keyWait_ = kKeyFrameWait;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 int ffProbeFrameCount(const AVCodecParameters* par) {
     if (!par)
         return 0;
@@ -67,4 +71,11 @@ bool ffIsTextSubtitleCodec(int codecId) {
 
 bool ffIsBitmapSubtitleCodec(int codecId) {
     return contains(kBitmapSubtitles, codecId);
+}
+
+std::string ffLayoutText(const AVChannelLayout& layout) {
+    char text[128] = "";
+    if (av_channel_layout_describe(&layout, text, sizeof(text)) < 0)
+        text[0] = '\0';
+    return text;
 }

@@ -2,6 +2,8 @@
 // and its streams.
 #pragma once
 
+#include <string>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -21,3 +23,6 @@ AVRational ffFrameRate(const AVStream* st);
 // Subtitle codecs the engine handles: text ones are fed to the renderer, bitmap ones pass.
 bool ffIsTextSubtitleCodec(int codecId);
 bool ffIsBitmapSubtitleCodec(int codecId);
+
+// av_channel_layout_describe as text; empty when it cannot describe the layout.
+std::string ffLayoutText(const AVChannelLayout& layout);
