@@ -147,3 +147,18 @@ void EditChainStream::fillStreamInfo(avMediaInputStream* info) {
         info->pixFmt = pixFmt() != -1 ? pixFmt() : 0;
     }
 }
+
+StreamEditor* OverlayEditor::create(std::unique_ptr<StreamEditor>& slot, EditChainStream* chain,
+                                    const Attach& attachOverlay) {
+    slot.reset(new StreamEditor());
+    attachOverlay(slot.get(), "i1");
+    chain->addEditor(slot.get(), "i0");
+    return slot.get();
+}
+
+int OverlayEditor::init(StreamEditor* editor, const std::string& graph, EditChainStream* chain,
+                        MediaStream* overlay, const EditConf* overlayConf) {
+    const EditConf plain;
+    return editor->init(graph, {"i0", "i1"}, {chain, overlay},
+                        {&plain, overlayConf ? overlayConf : &plain});
+}

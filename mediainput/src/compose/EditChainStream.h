@@ -6,6 +6,8 @@
 #include "BaseStreamProxy.h"
 #include "EditConf.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,4 +45,21 @@ private:
     EditConf conf_;
     int64_t lastOutputTime_ = 0;
     int lastInputPixFmt_ = -1;
+};
+
+// The editor that lays an overlay stream over the video of a composite input (subtitles,
+// a watermark): the video comes through its edit chain as "i0", the overlay as "i1".
+class OverlayEditor {
+public:
+    // How the overlay stream records the editor and its input name there.
+    using Attach = std::function<void(StreamEditor* editor, const std::string& name)>;
+
+    // A new editor in slot, attached to the chain and the overlay. It is recorded before it
+    // is initialised: both point at it even when init fails, and the slot frees it.
+    static StreamEditor* create(std::unique_ptr<StreamEditor>& slot, EditChainStream* chain,
+                                const Attach& attachOverlay);
+    // Initialises it with the graph over both inputs, the video as it comes; 0 when done,
+    // negative on failure.
+    static int init(StreamEditor* editor, const std::string& graph, EditChainStream* chain,
+                    MediaStream* overlay, const EditConf* overlayConf);
 };

@@ -54,11 +54,11 @@ void Gen3DStream::dropQueues() {
     freeAll(rightQueue_);
 }
 
-void Gen3DStream::initStereoConverter(const int params[6]) {
-    for (int i = 0; i < 6; ++i)
-        params_[i] = params[i];
+void Gen3DStream::initStereoConverter(const AVVideo3D& video3D) {
+    video3D_ = video3D;
     converter_ = std::make_unique<Stereo3DConverter>();
-    converter_->configure(params_[0], params_[3], params_[4], params_[5]);
+    converter_->configure(video3D_.inputLayout, video3D_.outputLayout, video3D_.depthPercent,
+                          video3D_.swapEyes);
 }
 
 bool Gen3DStream::open() {
@@ -99,12 +99,13 @@ bool Gen3DStream::getVideoFrame(AVFrame** frame) {
     rightQueue_.pop_front();
     // The merged picture keeps the timing of the left view's frame.
     AVFrame* timing = left;
-    if (params_[5] != 0)
+    if (video3D_.swapEyes != 0)
         std::swap(left, right);
 
     int w = timing->width, h = timing->height, ow = 0, oh = 0;
     AVFrame* out = av_frame_alloc();
-    bool ok = out && converter_ && Stereo3DConverter::mergedSize(params_[3], w, h, &ow, &oh);
+    bool ok =
+        out && converter_ && Stereo3DConverter::mergedSize(video3D_.outputLayout, w, h, &ow, &oh);
     if (ok) {
         out->width = ow;
         out->height = oh;
@@ -128,9 +129,9 @@ void Gen3DStream::fillStreamInfo(avMediaInputStream* info) {
     if (!info || !inner_)
         return;
     inner_->fillStreamInfo(info);
-    if (params_[3] == STEREO_OUT_SBS_DOUBLE)
+    if (video3D_.outputLayout == STEREO_OUT_SBS_DOUBLE)
         info->width *= 2;
-    else if (params_[3] == STEREO_OUT_TB_DOUBLE)
+    else if (video3D_.outputLayout == STEREO_OUT_TB_DOUBLE)
         info->height *= 2;
     info->pixFmt = AV_PIX_FMT_YUV420P;
 }
@@ -157,10 +158,10 @@ Gen3DInput::Gen3DInput() {
             miLog(mitag::kGen3D, MI_LOG_ERROR, "Unknown 3d layouts %d:%d", v[0], v[1]);
             return;
         }
-        params_[0] = v[0];
-        params_[3] = v[1];
-        params_[4] = v[2];
-        params_[5] = v[3];
+        video3D_.inputLayout = v[0];
+        video3D_.outputLayout = v[1];
+        video3D_.depthPercent = v[2];
+        video3D_.swapEyes = v[3];
     });
     registerKey("lrst", [this](const std::string& value) {
         std::vector<int> v;
@@ -201,7 +202,7 @@ void Gen3DInput::onParsed() {
         }
         right->setUsed(true);
         pair_ = std::make_unique<Gen3DStream>(left, right);
-        pair_->initStereoConverter(params_);
+        pair_->initStereoConverter(video3D_);
         const int position = findListedStream(leftIndex_);
         if (position == -1)
             miLog(mitag::kGen3DInput, MI_LOG_ERROR, "Can not find the mapped index of left stream");
@@ -217,8 +218,7 @@ void Gen3DInput::onParsed() {
     replaceStream(leftIndex_, chain_.get());
     EditConf* conf = chain_->editConf();
     conf->stereoOn = true;
-    conf->video3D =
-        AVVideo3D{params_[0], params_[1], params_[2], params_[3], params_[4], params_[5]};
+    conf->video3D = video3D_;
 }
 
 bool Gen3DInput::start() {

@@ -19,7 +19,7 @@ public:
     ~Gen3DStream() override;
 
     // The six values in AVVideo3D order.
-    void initStereoConverter(const int params[6]);
+    void initStereoConverter(const AVVideo3D& video3D);
 
     bool open() override;
     bool hasOutput(bool pump) override;
@@ -39,7 +39,7 @@ private:
     MediaStream* right_;
     std::deque<AVFrame*> leftQueue_;
     std::deque<AVFrame*> rightQueue_;
-    int params_[6] = {0, 0, 0, 0, 0, 0};
+    AVVideo3D video3D_{};
     std::unique_ptr<Stereo3DConverter> converter_;
 };
 
@@ -53,12 +53,12 @@ public:
 
     int leftIndex() const { return leftIndex_; }
     int rightIndex() const { return rightIndex_; }
-    const int* params3D() const { return params_; }
+    const AVVideo3D& video3D() const { return video3D_; }
 
 private:
     int rightIndex_ = -1;
     int leftIndex_ = -1;
-    int params_[6] = {0, 0, 0, 0, 0, 0};
+    AVVideo3D video3D_{};
     std::unique_ptr<EditChainStream> chain_;
     std::unique_ptr<Gen3DStream> pair_;
     // Last, so that it goes first: nothing it refers to is gone before it.

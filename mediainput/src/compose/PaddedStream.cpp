@@ -146,7 +146,8 @@ bool PaddedStream::getAudioFrame(AVFrame** frame) {
     av_channel_layout_from_mask(&f->ch_layout, prop_.audio.channelLayout);
     if (av_frame_get_buffer(f.get(), 0) < 0) {
         if (planar)
-            miLog(mitag::kInput, MI_LOG_ERROR, "Can not alloc enough data for audio in plane %d", 0);
+            miLog(mitag::kInput, MI_LOG_ERROR, "Can not alloc enough data for audio in plane %d",
+                  0);
         else
             miLog(mitag::kPad, MI_LOG_ERROR, "Can not alloc enough data for audio");
         return false;

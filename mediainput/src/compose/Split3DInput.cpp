@@ -164,10 +164,10 @@ Split3DInput::Split3DInput() {
             miLog(mitag::kInput, MI_LOG_ERROR, "Can not parse 3d option");
             return;
         }
-        params_[0] = STEREO_IN_SBS_ALT1;
-        params_[3] = v[0];
-        params_[4] = 0;
-        params_[5] = v[1];
+        video3D_.inputLayout = STEREO_IN_SBS_ALT1;
+        video3D_.outputLayout = v[0];
+        video3D_.depthPercent = 0;
+        video3D_.swapEyes = v[1];
     });
 }
 
@@ -204,8 +204,8 @@ void Split3DInput::onParsed() {
         replaceStream(position, left_.get());
     left_->setCompanion(right_.get());
     right_->setCompanion(left_.get());
-    left_->setOutputLayout(params_[3]);
-    right_->setOutputLayout(params_[3]);
+    left_->setOutputLayout(video3D_.outputLayout);
+    right_->setOutputLayout(video3D_.outputLayout);
 }
 
 bool Split3DInput::start() {
@@ -228,8 +228,7 @@ bool Split3DInput::start() {
             base->setEditConf(conf);
         }
         conf->stereoOn = true;
-        conf->video3D = AVVideo3D{params_[0], params_[1], params_[2],
-                                  params_[3], params_[4], params_[5]};
+        conf->video3D = video3D_;
         base->setEditor(editor_.get(), "i0");
         if (editor_->init("", {"i0"}, {base}, {conf}) != 0) {
             miLog(mitag::kSplit3D, MI_LOG_ERROR, "Can not add inputs for split 3d input");

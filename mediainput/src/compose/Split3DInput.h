@@ -57,14 +57,14 @@ public:
     void onParsed() override;
     bool start() override;
 
-    const int* params3D() const { return params_; }
+    const AVVideo3D& video3D() const { return video3D_; }
     Split3DStream* leftStream() const { return left_.get(); }
     Split3DStream* rightStream() const { return right_.get(); }
 
 private:
     int rightIndex_ = -1;
     int baseIndex_ = -1;
-    int params_[6] = {0, 0, 0, 0, 0, 0};
+    AVVideo3D video3D_{};
     // The base view's settings when its stream carries none of its own.
     EditConf baseConf_;
     std::unique_ptr<Split3DStream> left_;

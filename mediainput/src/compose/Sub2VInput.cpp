@@ -357,11 +357,9 @@ bool Sub2VInput::start() {
                 miLog(kInputTag, MI_LOG_ERROR, "can not find the specified vid: %d in ecs", i);
                 continue;
             }
-            // Recorded before init: the chain and the subtitles point at it even when it fails.
-            std::unique_ptr<StreamEditor>& editor = editors_[i];
-            editor.reset(new StreamEditor());
-            chain->addEditor(editor.get(), "i0");
-            sub->addEditor(editor.get(), "i1");
+            StreamEditor* editor = OverlayEditor::create(
+                editors_[i], chain,
+                [sub](StreamEditor* e, const std::string& n) { sub->addEditor(e, n); });
 
             SRC_ST_PROP videoOut{}, videoSrc{}, subSrc{};
             st->getOutProp(&videoOut);
@@ -378,8 +376,7 @@ bool Sub2VInput::start() {
                 width = videoSrc.video.width;
                 height = videoSrc.video.height;
             }
-            sub->setCanvasSize(width, height, videoSrc.video.sarNum, videoSrc.video.sarDen,
-                               editor.get());
+            sub->setCanvasSize(width, height, videoSrc.video.sarNum, videoSrc.video.sarDen, editor);
 
             const EditConf* videoConf = videoInner ? videoInner->editConf() : nullptr;
             int aspectNum = videoConf ? videoConf->aspectNum : -1;
@@ -388,12 +385,8 @@ bool Sub2VInput::start() {
                 aspectNum = videoOut.video.width;
                 aspectDen = videoOut.video.height;
             }
-            int bottomPadding = 0;
-            if (videoInner && videoInner->editor()) {
-                double pads[4] = {0, 0, 0, 0};
-                videoInner->editor()->getInputPadding(videoInner->editorInputName(), pads);
-                bottomPadding = truncToInt(pads[3]);
-            }
+            const int bottomPadding =
+                videoInner ? truncToInt(videoInner->editorPadding().bottom) : 0;
 
             std::unique_ptr<EditConf> conf(new EditConf());
             conf->cropOn = true;
@@ -407,9 +400,8 @@ bool Sub2VInput::start() {
             const EditConf* overlayConf = conf.get();
             overlayConfs_.push_back(std::move(conf));
 
-            const EditConf plain;
-            if (editor->init(overlayGraph(bottomPadding), {"i0", "i1"}, {chain, sub},
-                             {&plain, overlayConf}) < 0) {
+            if (OverlayEditor::init(editor, overlayGraph(bottomPadding), chain, sub, overlayConf) <
+                0) {
                 miLog(kInputTag, MI_LOG_ERROR, "Failed to create the sub editor");
                 return false;
             }

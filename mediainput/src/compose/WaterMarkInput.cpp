@@ -186,7 +186,8 @@ bool WaterMarkInput::start() {
         if (chainIt == chains_.end() && !mark)
             continue;
         if (chainIt == chains_.end() || chainIt->second.get() != st || !mark) {
-            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR, "Can not get the replaced stream while starting");
+            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR,
+                  "Can not get the replaced stream while starting");
             return false;
         }
         // Built once: the chain reads the first editor it was given.
@@ -194,15 +195,12 @@ bool WaterMarkInput::start() {
             continue;
         EditChainStream* chain = chainIt->second.get();
         chain->setUsed(true);
-        const EditConf plain;
-        const EditConf* markConf = mark->editConf() ? mark->editConf() : &plain;
-        // Recorded before init: the chain and the watermark point at it even when it fails.
-        std::unique_ptr<StreamEditor>& editor = editors_[i];
-        editor.reset(new StreamEditor());
-        mark->setEditor(editor.get(), "i1");
-        chain->addEditor(editor.get(), "i0");
-        if (editor->init(graph, {"i0", "i1"}, {chain, mark}, {&plain, markConf}) < 0) {
-            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR, "Can not open stream editor for water mark input");
+        StreamEditor* editor = OverlayEditor::create(
+            editors_[i], chain,
+            [mark](StreamEditor* e, const std::string& n) { mark->setEditor(e, n); });
+        if (OverlayEditor::init(editor, graph, chain, mark, mark->editConf()) < 0) {
+            miLog(mitag::kWaterMarkLong, MI_LOG_ERROR,
+                  "Can not open stream editor for water mark input");
             return false;
         }
     }

@@ -133,6 +133,11 @@ StreamEditor* MediaStream::editor() {
     return editor_;
 }
 
+PadGeometry MediaStream::editorPadding() {
+    StreamEditor* e = editor();
+    return e ? e->inputPadding(editorInputName()) : PadGeometry{};
+}
+
 void MediaStream::setEditor(StreamEditor* editor, const std::string& inputName) {
     editor_ = editor;
     editorInputName_ = inputName;

@@ -20,6 +20,7 @@ union SRC_ST_PROP;
 class EditConf;
 class MediaInputBase;
 class StreamEditor;
+struct PadGeometry;
 
 class MediaStream {
 public:
@@ -79,6 +80,8 @@ public:
     virtual StreamEditor* editor();
     virtual void setEditor(StreamEditor* editor, const std::string& inputName);
     virtual std::string editorInputName();
+    // The pads this stream's editor adds around its picture; none without an editor.
+    PadGeometry editorPadding();
     virtual void setRenderSubtitle(bool render);
     virtual void setForcedOnly(bool forcedOnly);
     virtual void fillStreamInfo(avMediaInputStream* info) = 0;

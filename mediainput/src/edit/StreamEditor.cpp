@@ -726,6 +726,12 @@ int StreamEditor::getAudioFormat(AUDIOPROP* out) const {
     return 0;
 }
 
+PadGeometry StreamEditor::inputPadding(const std::string& name) const {
+    double pads[4];
+    getInputPadding(name, pads);
+    return PadGeometry{pads[0], pads[1], pads[2], pads[3]};
+}
+
 void StreamEditor::getInputPadding(const std::string& name, double pads[4]) const {
     const auto it = inputs_.find(name);
     for (int i = 0; i < 4; ++i)

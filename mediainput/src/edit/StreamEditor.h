@@ -19,6 +19,11 @@ struct AVFrame;
 class MediaStream;
 class Stereo3DConverter;
 
+// The pads the editor adds around one input's picture, in output pixels.
+struct PadGeometry {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 class StreamEditor {
 public:
     StreamEditor();
@@ -60,6 +65,7 @@ public:
     int getAudioFormat(AUDIOPROP* out) const;
     // left, top, right, bottom; all 0 for an unknown name.
     void getInputPadding(const std::string& name, double pads[4]) const;
+    PadGeometry inputPadding(const std::string& name) const;
 
     int mediaType() const { return mediaType_; }
     bool hasInput(const std::string& name) const { return inputs_.count(name) != 0; }
