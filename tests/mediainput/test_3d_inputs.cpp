@@ -7,7 +7,7 @@
 #include "Split3DInput.h"
 #include "TestMedia.h"
 #include "avMediaInput.h"
-#include "test_3d_support.h"
+#include "test_3d_kit.h"
 
 #include <gtest/gtest.h>
 

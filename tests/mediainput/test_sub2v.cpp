@@ -5,7 +5,7 @@
 #include "StreamEditor.h"
 #include "Sub2VInput.h"
 #include "TestMedia.h"
-#include "test_sub2v_support.h"
+#include "test_sub2v_kit.h"
 
 #include <gtest/gtest.h>
 
