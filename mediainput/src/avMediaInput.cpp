@@ -132,7 +132,8 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
         MediaStream* st = file->input->streamAt(i);
         if (!st) {
             // Keeps the positions aligned with the input; the record describes nothing.
-            miLog(mitag::kInput, MI_LOG_ERROR, "No stream at position %d, its record stays empty", i);
+            miLog(mitag::kInput, MI_LOG_ERROR, "No stream at position %d, its record stays empty",
+                  i);
             record->index = i;
             record->mediaType = AVMEDIA_TYPE_UNKNOWN;
             continue;
@@ -185,13 +186,12 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
         return AVERROR(EAGAIN);
     }
     if (st->isCopy()) {
-        AVPacket* pkt = av_packet_alloc();
-        if (!pkt)
+        ff::PacketPtr owned(av_packet_alloc());
+        if (!owned)
             return AVERROR(ENOMEM);
-        if (!st->getPacket(pkt)) {
-            av_packet_free(&pkt);
+        if (!st->getPacket(owned.get()))
             return AVERROR(EAGAIN);
-        }
+        AVPacket* pkt = owned.release();
         packet->kind = AVMI_PACKET_COMPRESSED;
         packet->payload.packet = pkt;
         packet->duration = pkt->duration > INT_MAX ? INT_MAX : static_cast<int>(pkt->duration);
@@ -206,13 +206,12 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
     }
     if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
         return AVERROR(EAGAIN);
-    AVFrame* frame = nullptr;
-    const bool got =
-        type == AVMEDIA_TYPE_VIDEO ? st->getVideoFrame(&frame) : st->getAudioFrame(&frame);
-    if (!got || !frame) {
-        av_frame_free(&frame);
+    AVFrame* raw = nullptr;
+    const bool got = type == AVMEDIA_TYPE_VIDEO ? st->getVideoFrame(&raw) : st->getAudioFrame(&raw);
+    ff::FramePtr owned(raw);
+    if (!got || !owned)
         return AVERROR(EAGAIN);
-    }
+    AVFrame* frame = owned.release();
     frame->opaque = &g_engineFrameMarker;
     packet->kind = AVMI_PACKET_FRAME;
     packet->payload.frame = frame;

@@ -1,5 +1,6 @@
 #include "EditChainStream.h"
 
+#include "FfHandles.h"
 #include "MediaInputRecords.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -44,15 +45,16 @@ bool EditChainStream::pendingOutput() {
 // One inner frame becomes editor input; a changed source format rebuilds the graphs first.
 void EditChainStream::feedOneFrame() {
     StreamEditor* ed = chainEditor();
-    AVFrame* frame = nullptr;
-    if (!inner_->getVideoFrame(&frame) || !frame)
+    AVFrame* raw = nullptr;
+    const bool got = inner_->getVideoFrame(&raw);
+    ff::FramePtr frame(raw);
+    if (!got || !frame)
         return;
     if (inner_->geometryChanged() || frame->format != lastInputPixFmt_) {
         lastInputPixFmt_ = frame->format;
         ed->changeInput(chainName(), nullptr);
     }
-    ed->pushFrame(chainName(), frame);
-    av_frame_free(&frame);
+    ed->pushFrame(chainName(), frame.get());
 }
 
 bool EditChainStream::hasOutput(bool pump) {

@@ -14,12 +14,6 @@ extern "C" {
 
 namespace {
 
-void freeAll(std::deque<AVFrame*>& queue) {
-    for (AVFrame*& f : queue)
-        av_frame_free(&f);
-    queue.clear();
-}
-
 // Layouts the converter can split and merge; others would give no picture at all.
 bool layoutsWork(int inputLayout, int outputLayout) {
     switch (inputLayout) {
@@ -50,8 +44,8 @@ Gen3DStream::~Gen3DStream() {
 }
 
 void Gen3DStream::dropQueues() {
-    freeAll(leftQueue_);
-    freeAll(rightQueue_);
+    leftQueue_.clear();
+    rightQueue_.clear();
 }
 
 void Gen3DStream::initStereoConverter(const AVVideo3D& video3D) {
@@ -71,14 +65,14 @@ bool Gen3DStream::open() {
 bool Gen3DStream::hasOutput(bool pump) {
     if (!leftQueue_.empty() && !rightQueue_.empty())
         return true;
-    auto take = [pump](MediaStream* st, std::deque<AVFrame*>& queue) {
+    auto take = [pump](MediaStream* st, ff::FrameQueue& queue) {
         if (!st || !st->hasOutput(pump))
             return;
         AVFrame* f = nullptr;
-        if (st->getVideoFrame(&f) && f)
-            queue.push_back(f);
-        else
-            av_frame_free(&f);
+        const bool got = st->getVideoFrame(&f);
+        ff::FramePtr frame(f);
+        if (got && frame)
+            queue.push_back(std::move(frame));
     };
     // Both views are drained as they decode, so a view whose packets come later in the
     // file never waits behind the other's full queue.
@@ -93,17 +87,20 @@ bool Gen3DStream::getVideoFrame(AVFrame** frame) {
     *frame = nullptr;
     if (!hasOutput(true))
         return false;
-    AVFrame* left = leftQueue_.front();
-    AVFrame* right = rightQueue_.front();
+    ff::FramePtr leftFrame = std::move(leftQueue_.front());
+    ff::FramePtr rightFrame = std::move(rightQueue_.front());
     leftQueue_.pop_front();
     rightQueue_.pop_front();
     // The merged picture keeps the timing of the left view's frame.
-    AVFrame* timing = left;
+    const AVFrame* timing = leftFrame.get();
+    AVFrame* left = leftFrame.get();
+    AVFrame* right = rightFrame.get();
     if (video3D_.swapEyes != 0)
         std::swap(left, right);
 
     int w = timing->width, h = timing->height, ow = 0, oh = 0;
-    AVFrame* out = av_frame_alloc();
+    ff::FramePtr outFrame(av_frame_alloc());
+    AVFrame* out = outFrame.get();
     bool ok =
         out && converter_ && Stereo3DConverter::mergedSize(video3D_.outputLayout, w, h, &ow, &oh);
     if (ok) {
@@ -113,15 +110,12 @@ bool Gen3DStream::getVideoFrame(AVFrame** frame) {
         ok = av_frame_get_buffer(out, 0) >= 0 && av_frame_copy_props(out, timing) >= 0 &&
              converter_->merge(stereoImageOf(left), stereoImageOf(right), w, h, stereoImageOf(out));
     }
-    av_frame_free(&left);
-    av_frame_free(&right);
     if (!ok) {
         miLog(mitag::kInput, MI_LOG_ERROR, "Can not merge image");
-        av_frame_free(&out);
         return false;
     }
     updateGeometry(out->width, out->height, out->format);
-    *frame = out;
+    *frame = outFrame.release();
     return true;
 }
 

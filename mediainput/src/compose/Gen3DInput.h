@@ -5,6 +5,7 @@
 
 #include "BaseInputProxy.h"
 #include "EditChainStream.h"
+#include "FfHandles.h"
 #include "Stereo3D.h"
 #include "StreamEditor.h"
 
@@ -37,8 +38,8 @@ private:
     void dropQueues();
 
     MediaStream* right_;
-    std::deque<AVFrame*> leftQueue_;
-    std::deque<AVFrame*> rightQueue_;
+    ff::FrameQueue leftQueue_;
+    ff::FrameQueue rightQueue_;
     AVVideo3D video3D_{};
     std::unique_ptr<Stereo3DConverter> converter_;
 };

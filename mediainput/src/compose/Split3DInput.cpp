@@ -32,8 +32,6 @@ Split3DStream::~Split3DStream() {
 }
 
 void Split3DStream::dropQueue() {
-    for (AVFrame*& f : queue_)
-        av_frame_free(&f);
     queue_.clear();
 }
 
@@ -68,10 +66,9 @@ bool Split3DStream::open() {
 void Split3DStream::queueFrame(AVFrame* frame) {
     if (!frame)
         return;
+    ff::FramePtr owned(frame);
     if (queue_.size() < kMaxQueued)
-        queue_.push_back(frame);
-    else
-        av_frame_free(&frame);
+        queue_.push_back(std::move(owned));
 }
 
 bool Split3DStream::hasOutput(bool pump) {
@@ -80,20 +77,23 @@ bool Split3DStream::hasOutput(bool pump) {
     // The base stream decodes both views; the right one only receives.
     if (right_ || !inner_ || !inner_->hasOutput(pump))
         return false;
-    AVFrame* frame = nullptr;
-    if (!inner_->getVideoFrame(&frame) || !frame) {
-        av_frame_free(&frame);
+    // One view, or both when they go to two outputs; a frame that is not queued is freed.
+    auto take = [this]() {
+        AVFrame* raw = nullptr;
+        const bool got = inner_->getVideoFrame(&raw);
+        ff::FramePtr frame(raw);
+        return got ? std::move(frame) : ff::FramePtr();
+    };
+    ff::FramePtr first = take();
+    if (!first)
         return false;
-    }
     lastTimestamp_ = inner_->nextTimestamp();
-    queueFrame(frame);
+    queueFrame(first.release());
     if (outputLayout_ == STEREO_OUT_TWO_OUTPUTS && companion_) {
-        AVFrame* second = nullptr;
-        if (!inner_->getVideoFrame(&second) || !second) {
-            av_frame_free(&second);
+        ff::FramePtr second = take();
+        if (!second)
             return false;
-        }
-        companion_->queueFrame(second);
+        companion_->queueFrame(second.release());
         companion_->lastTimestamp_ = lastTimestamp_;
     }
     return true;
@@ -105,7 +105,7 @@ bool Split3DStream::getVideoFrame(AVFrame** frame) {
     *frame = nullptr;
     if (queue_.empty())
         return false;
-    *frame = queue_.front();
+    *frame = queue_.front().release();
     queue_.pop_front();
     return true;
 }

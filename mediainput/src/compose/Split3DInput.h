@@ -4,6 +4,7 @@
 
 #include "BaseInputProxy.h"
 #include "EditConf.h"
+#include "FfHandles.h"
 #include "StreamEditor.h"
 
 #include <deque>
@@ -45,7 +46,7 @@ private:
     Split3DStream* companion_ = nullptr;
     SRC_ST_PROP srcProp_{};
     bool opened_ = false;
-    std::deque<AVFrame*> queue_;
+    ff::FrameQueue queue_;
     int64_t lastTimestamp_ = 0;
 };
 

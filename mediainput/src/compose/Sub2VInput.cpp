@@ -29,10 +29,7 @@ Sub2VStream::Sub2VStream(MediaStream* inner) {
     ownGeometry_ = false;
 }
 
-Sub2VStream::~Sub2VStream() {
-    for (Target& t : targets_)
-        av_frame_free(&t.canvas);
-}
+Sub2VStream::~Sub2VStream() = default;
 
 int Sub2VStream::mediaType() {
     // The caller takes the position for a video and leaves the subtitles to us.
@@ -133,7 +130,7 @@ void Sub2VStream::addEditor(StreamEditor* editor, const std::string& name) {
     t.editor = editor;
     t.canvasWidth = canvasWidth_;
     t.canvasHeight = canvasHeight_;
-    targets_.push_back(t);
+    targets_.push_back(std::move(t));
 }
 
 void Sub2VStream::setCanvasSize(int width, int height, int aspectNum, int aspectDen,
@@ -148,31 +145,31 @@ void Sub2VStream::setCanvasSize(int width, int height, int aspectNum, int aspect
         t.canvasWidth = width;
         t.canvasHeight = height;
         if (t.canvas) {
-            av_frame_free(&t.canvas);
+            t.canvas.reset();
             prepareCanvas(t);
         }
     }
 }
 
 void Sub2VStream::prepareCanvas(Target& t) {
-    if (t.canvas && av_frame_make_writable(t.canvas) < 0)
-        av_frame_free(&t.canvas);
+    if (t.canvas && av_frame_make_writable(t.canvas.get()) < 0)
+        t.canvas.reset();
     if (!t.canvas) {
         if (t.canvasWidth <= 0 || t.canvasHeight <= 0)
             return;
-        AVFrame* f = av_frame_alloc();
+        ff::FramePtr frame(av_frame_alloc());
+        AVFrame* f = frame.get();
         if (!f)
             return;
         f->width = t.canvasWidth;
         f->height = t.canvasHeight;
         f->format = AV_PIX_FMT_BGRA;
         if (av_frame_get_buffer(f, 32) < 0) {
-            av_frame_free(&f);
             miLog(kStreamTag, MI_LOG_ERROR, "Can not allocate a %dx%d subtitle canvas",
                   t.canvasWidth, t.canvasHeight);
             return;
         }
-        t.canvas = f;
+        t.canvas = std::move(frame);
     }
     for (int y = 0; y < t.canvas->height; ++y)
         std::memset(t.canvas->data[0] + y * t.canvas->linesize[0], 0,
@@ -211,7 +208,7 @@ void Sub2VStream::pushCanvas(Target& t, int64_t time) {
         return;
     if (t.editor) {
         t.canvas->pts = time + timeOffset();
-        t.editor->pushFrame(t.name, t.canvas);
+        t.editor->pushFrame(t.name, t.canvas.get());
     }
     t.lastPushed = time;
 }

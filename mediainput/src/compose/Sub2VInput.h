@@ -7,6 +7,7 @@
 #include "BaseInputProxy.h"
 #include "BaseStreamProxy.h"
 #include "EditConf.h"
+#include "FfHandles.h"
 
 #include <cstdint>
 #include <map>
@@ -25,7 +26,7 @@ public:
         std::string name;
         int64_t lastPushed = 0;
         int64_t expiry = 0; // when the canvas on display stops being valid
-        AVFrame* canvas = nullptr;
+        ff::FramePtr canvas;
         int canvasWidth = 0;
         int canvasHeight = 0;
         StreamEditor* editor = nullptr;

@@ -115,7 +115,6 @@ StreamEditor::~StreamEditor() {
     main_.reset();
     aux_.reset();
     dropPending();
-    av_frame_free(&spare_);
 }
 
 bool StreamEditor::hasGraph() const {
@@ -541,12 +540,12 @@ void StreamEditor::pullStereo(AVFrame* mainRef, AVFrame* auxRef) {
         }
     } else {
         // The push already gave the graph the one view wanted.
-        pendingMain_ = m.release();
+        pendingMain_ = std::move(m);
         return;
     }
     if (outLayout_ == STEREO_OUT_LEFT || outLayout_ == STEREO_OUT_RIGHT) {
         FramePtr view = frameFromImage(outLayout_ == STEREO_OUT_LEFT ? left : right, m.get());
-        pendingMain_ = view.release();
+        pendingMain_ = std::move(view);
         return;
     }
     if (swapEyes_)
@@ -555,8 +554,8 @@ void StreamEditor::pullStereo(AVFrame* mainRef, AVFrame* auxRef) {
         FramePtr l = frameFromImage(left, m.get());
         FramePtr r = frameFromImage(right, m.get());
         if (l && r) {
-            pendingMain_ = l.release();
-            pendingAux_ = r.release();
+            pendingMain_ = std::move(l);
+            pendingAux_ = std::move(r);
         }
         return;
     }
@@ -568,7 +567,7 @@ void StreamEditor::pullStereo(AVFrame* mainRef, AVFrame* auxRef) {
         miLog(kBuildTag, MI_LOG_ERROR, "Can not merge image");
         return;
     }
-    pendingMain_ = merged.release();
+    pendingMain_ = std::move(merged);
 }
 
 void StreamEditor::pullOutputs() {
@@ -576,12 +575,11 @@ void StreamEditor::pullOutputs() {
         return;
     CLocaleScope locale;
     // Most pulls find nothing; the empty frame is kept for the next try.
-    FramePtr m(spare_ ? spare_ : av_frame_alloc());
-    spare_ = nullptr;
+    FramePtr m = spare_ ? std::move(spare_) : FramePtr(av_frame_alloc());
     if (!m)
         return;
     if (av_buffersink_get_frame(main_.sink, m.get()) < 0) {
-        spare_ = m.release();
+        spare_ = std::move(m);
         return;
     }
     m->time_base = av_buffersink_get_time_base(main_.sink);
@@ -593,8 +591,8 @@ void StreamEditor::pullOutputs() {
         }
         a->time_base = av_buffersink_get_time_base(aux_.sink);
         if (outLayout_ == STEREO_OUT_TWO_OUTPUTS) {
-            pendingMain_ = m.release();
-            pendingAux_ = a.release();
+            pendingMain_ = std::move(m);
+            pendingAux_ = std::move(a);
             if (swapEyes_)
                 std::swap(pendingMain_, pendingAux_);
             return;
@@ -606,7 +604,7 @@ void StreamEditor::pullOutputs() {
         pullStereo(m.release(), nullptr);
         return;
     }
-    pendingMain_ = m.release();
+    pendingMain_ = std::move(m);
 }
 
 bool StreamEditor::hasOutput() {
@@ -616,14 +614,12 @@ bool StreamEditor::hasOutput() {
 
 AVFrame* StreamEditor::takeOutput() {
     pullOutputs();
-    AVFrame* out = nullptr;
-    std::swap(out, pendingMain_ ? pendingMain_ : pendingAux_);
-    return out;
+    return (pendingMain_ ? pendingMain_ : pendingAux_).release();
 }
 
 void StreamEditor::dropPending() {
-    av_frame_free(&pendingMain_);
-    av_frame_free(&pendingAux_);
+    pendingMain_.reset();
+    pendingAux_.reset();
 }
 
 void StreamEditor::discardAll() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EditConf.h"
+#include "FfHandles.h"
 
 #include <map>
 #include <memory>
@@ -118,7 +119,7 @@ private:
     bool swapEyes_ = false;
     bool stereoSplitOnPush_ = false;
     std::unique_ptr<Stereo3DConverter> stereo_;
-    AVFrame* pendingMain_ = nullptr;
-    AVFrame* pendingAux_ = nullptr;
-    AVFrame* spare_ = nullptr; // an empty frame for the next pull
+    ff::FramePtr pendingMain_;
+    ff::FramePtr pendingAux_;
+    ff::FramePtr spare_; // an empty frame for the next pull
 };

@@ -217,11 +217,10 @@ bool FfMediaInput::open(const char* path, FnInputParams* options) {
     path_ = path;
     logPath_ = maskCredentials(path_);
     // FFmpeg consumes the entries it uses; the caller's dictionaries stay as they were.
-    AVDictionary* codecOpts = nullptr;
+    ff::Dictionary codecOpts;
     if (options)
-        av_dict_copy(&codecOpts, options->codecOpts, 0);
-    const bool ok = openFile(path, options, &codecOpts);
-    av_dict_free(&codecOpts);
+        av_dict_copy(codecOpts.out(), options->codecOpts, 0);
+    const bool ok = openFile(path, options, codecOpts.out());
     if (!ok)
         closeAll();
     programCount_ = fmt_ ? static_cast<int>(fmt_->nb_programs) : 0;
@@ -245,23 +244,23 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
         return false;
     }
 
-    AVDictionary* fmtOpts = nullptr;
+    ff::Dictionary fmtOpts;
     if (o)
-        av_dict_copy(&fmtOpts, o->formatOpts, 0);
+        av_dict_copy(fmtOpts.out(), o->formatOpts, 0);
     auto knows = [&](const char* name) {
         return forced && classKnows(forced->priv_class, name, 0);
     };
     if (o) {
         if (const FnSpecifierOpt* e = lastEntry(o->audioSampleRates))
-            av_dict_set_int(&fmtOpts, "sample_rate", e->u.i, 0);
+            av_dict_set_int(fmtOpts.out(), "sample_rate", e->u.i, 0);
         if (const FnSpecifierOpt* e = lastEntry(o->audioChannels); e && knows("channels"))
-            av_dict_set_int(&fmtOpts, "channels", e->u.i, 0);
+            av_dict_set_int(fmtOpts.out(), "channels", e->u.i, 0);
         if (const FnSpecifierOpt* e = lastEntry(o->frameRates); e && e->u.str && knows("framerate"))
-            av_dict_set(&fmtOpts, "framerate", e->u.str, 0);
+            av_dict_set(fmtOpts.out(), "framerate", e->u.str, 0);
         if (const FnSpecifierOpt* e = lastEntry(o->frameSizes); e && e->u.str)
-            av_dict_set(&fmtOpts, "video_size", e->u.str, 0);
+            av_dict_set(fmtOpts.out(), "video_size", e->u.str, 0);
         if (const FnSpecifierOpt* e = lastEntry(o->frameFormats); e && e->u.str)
-            av_dict_set(&fmtOpts, "pixel_format", e->u.str, 0);
+            av_dict_set(fmtOpts.out(), "pixel_format", e->u.str, 0);
 
         // Decoders forced per media type ("c:v", "c:a", "c:s"), the last one of each wins.
         const char* names[3] = {nullptr, nullptr, nullptr};
@@ -290,17 +289,16 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     fmt_->interrupt_callback.callback = &FfMediaInput::interruptCallback;
     fmt_->interrupt_callback.opaque = this;
 
-    int ret = avformat_open_input(&fmt_, path, forced, &fmtOpts);
+    int ret = avformat_open_input(&fmt_, path, forced, fmtOpts.out());
     if (ret < 0) {
         logOpenError(logPath_, ret);
-        av_dict_free(&fmtOpts);
         return false; // the context went with the failed open
     }
-    if (const AVDictionaryEntry* left = av_dict_get(fmtOpts, "", nullptr, AV_DICT_IGNORE_SUFFIX))
+    if (const AVDictionaryEntry* left =
+            av_dict_get(fmtOpts.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
         miLog(kTagInput, MI_LOG_ERROR, "Option %s not found.\n", left->key);
-    av_dict_free(&fmtOpts);
 
-    std::vector<AVDictionary*> probeOpts(fmt_->nb_streams, nullptr);
+    ff::DictionaryArray probeOpts(fmt_->nb_streams);
     bool ok = true;
     for (unsigned i = 0; i < fmt_->nb_streams && ok; ++i) {
         const AVCodec* decoder = nullptr;
@@ -316,8 +314,6 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
             ok = false;
         }
     }
-    for (AVDictionary*& d : probeOpts)
-        av_dict_free(&d);
     if (!ok)
         return false;
 
@@ -394,7 +390,7 @@ AVDictionary* FfMediaInput::filterCodecOptions(AVDictionary* opts, AVStream* st,
         break;
     }
     const AVClass* generic = avcodec_get_class();
-    AVDictionary* out = nullptr;
+    ff::Dictionary out;
     const AVDictionaryEntry* t = nullptr;
     while ((t = av_dict_get(opts, "", t, AV_DICT_IGNORE_SUFFIX))) {
         std::string name = t->key;
@@ -404,7 +400,6 @@ AVDictionary* FfMediaInput::filterCodecOptions(AVDictionary* opts, AVStream* st,
             const int r = avformat_match_stream_specifier(fmt_, st, spec.c_str());
             if (r < 0) {
                 miLog(kTagInput, MI_LOG_ERROR, "Invalid stream specifier: %s.\n", spec.c_str());
-                av_dict_free(&out);
                 return nullptr;
             }
             if (r == 0)
@@ -414,12 +409,12 @@ AVDictionary* FfMediaInput::filterCodecOptions(AVDictionary* opts, AVStream* st,
         const bool known = classKnows(generic, name.c_str(), flags) ||
                            (codec && classKnows(codec->priv_class, name.c_str(), flags));
         if (known)
-            av_dict_set(&out, name.c_str(), t->value, 0);
+            av_dict_set(out.out(), name.c_str(), t->value, 0);
         else if (prefix && name.size() > 1 && name[0] == prefix &&
                  classKnows(generic, name.c_str() + 1, flags))
-            av_dict_set(&out, name.c_str() + 1, t->value, 0);
+            av_dict_set(out.out(), name.c_str() + 1, t->value, 0);
     }
-    return out;
+    return out.release();
 }
 
 int64_t FfMediaInput::bitRate(int64_t size, int64_t duration) {

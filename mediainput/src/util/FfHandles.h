@@ -17,6 +17,7 @@ extern "C" {
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace ff {
 
@@ -60,6 +61,45 @@ using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFree>;
 
 using PacketQueue = std::deque<PacketPtr>;
+
+// A dictionary that FFmpeg's calls fill through out() (they take AVDictionary**), freed at
+// the end of its scope; release() hands it on.
+class Dictionary {
+public:
+    Dictionary() = default;
+    ~Dictionary() { av_dict_free(&dict_); }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+    AVDictionary** out() { return &dict_; }
+    AVDictionary* get() const { return dict_; }
+    AVDictionary* release() {
+        AVDictionary* d = dict_;
+        dict_ = nullptr;
+        return d;
+    }
+
+private:
+    AVDictionary* dict_ = nullptr;
+};
+
+// One dictionary per stream, laid out as the AVDictionary** array FFmpeg reads; each entry
+// is freed with the array.
+class DictionaryArray {
+public:
+    explicit DictionaryArray(size_t count) : dicts_(count, nullptr) {}
+    ~DictionaryArray() {
+        for (AVDictionary*& d : dicts_)
+            av_dict_free(&d);
+    }
+    DictionaryArray(const DictionaryArray&) = delete;
+    DictionaryArray& operator=(const DictionaryArray&) = delete;
+    AVDictionary*& operator[](size_t i) { return dicts_[i]; }
+    AVDictionary** data() { return dicts_.data(); }
+
+private:
+    std::vector<AVDictionary*> dicts_;
+};
+using FrameQueue = std::deque<FramePtr>;
 
 // The engine's clock: every time in its records is in microseconds.
 constexpr AVRational kMicros{1, AV_TIME_BASE};
