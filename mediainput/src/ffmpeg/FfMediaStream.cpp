@@ -139,21 +139,20 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     if (!ctx_)
         return false;
     decoder_ = decoder;
-    AVDictionary* opts = nullptr;
-    av_dict_copy(&opts, decoderOpts_.get(), 0);
+    ff::Dictionary opts;
+    av_dict_copy(opts.out(), decoderOpts_.get(), 0);
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
-        av_dict_set(&opts, "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
-    if (!av_dict_get(opts, "threads", nullptr, 0))
-        av_dict_set(&opts, "threads", "1", 0);
+        av_dict_set(opts.out(), "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
+    if (!av_dict_get(opts.get(), "threads", nullptr, 0))
+        av_dict_set(opts.out(), "threads", "1", 0);
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
         ctx_->codec_id = decoder->id;
     int ret = 0;
     if (!avcodec_is_open(ctx_)) {
         CLocaleScope locale; // decoder options of float type are read with strtod
-        ret = avcodec_open2(ctx_, decoder, &opts);
+        ret = avcodec_open2(ctx_, decoder, opts.out());
     }
-    av_dict_free(&opts);
     if (ret < 0) {
         miLog(kTag, MI_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0, index_);
         return false;
@@ -649,16 +648,15 @@ void FfMediaStream::queueSubtitle(AVSubtitle& sub) {
 }
 
 int FfMediaStream::decodeSubtitle(AVPacket* pkt) {
-    AVPacket* empty = nullptr;
+    ff::PacketPtr empty;
     if (!pkt) {
-        empty = av_packet_alloc();
+        empty.reset(av_packet_alloc());
         if (!empty)
             return AVERROR(ENOMEM);
     }
     AVSubtitle sub{};
     int got = 0;
-    int ret = avcodec_decode_subtitle2(ctx_, &sub, &got, pkt ? pkt : empty);
-    av_packet_free(&empty);
+    int ret = avcodec_decode_subtitle2(ctx_, &sub, &got, pkt ? pkt : empty.get());
     AVSubtitle held{};
     if (!pkt && subtitles_.releaseHeld(&held))
         queueSubtitle(held); // nothing follows the held subtitle any more: its own end stands
@@ -772,20 +770,19 @@ bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
     *frame = nullptr;
     if (!editor_)
         return true;
-    AVFrame* out = editor_->takeOutput();
+    ff::FramePtr owned(editor_->takeOutput());
+    AVFrame* out = owned.get();
     if (!out)
         return true;
-    if (!keepAtWindowEnd(out->pts, audio ? out : nullptr)) {
-        av_frame_free(&out);
+    if (!keepAtWindowEnd(out->pts, audio ? out : nullptr))
         return false;
-    }
     if (out->pts != AV_NOPTS_VALUE) {
         largestOut_ = std::max(largestOut_, out->pts);
         out->pts += timeOffset_;
     }
     if (!audio)
         updateGeometry(out->width, out->height, out->format);
-    *frame = out;
+    *frame = owned.release();
     return true;
 }
 
