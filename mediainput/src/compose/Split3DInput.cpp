@@ -1,6 +1,5 @@
 #include "Split3DInput.h"
 
-#include "FfMediaStream.h"
 #include "MediaInputRecords.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -38,26 +37,27 @@ void Split3DStream::dropQueue() {
 bool Split3DStream::open() {
     if (opened_)
         return true;
-    auto* ff = dynamic_cast<FfMediaStream*>(innermostStream(inner_));
-    if (!ff) {
+    // The demuxed stream under the proxies; only a file stream's decoder can be driven.
+    MediaStream* file = innermostStream(inner_);
+    if (!file || !file->isFileStream()) {
         miLog(mitag::kSplit3DStream, MI_LOG_ERROR, "Can not cast to ffmediastrem");
         return false;
     }
     if (right_) {
-        ff->open();
-        auto* base = companion_ ? dynamic_cast<FfMediaStream*>(innermostStream(companion_->inner_))
-                                : nullptr;
-        if (base && base->codecContext())
-            ff->setPixFmt(base->codecContext()->pix_fmt);
+        file->open();
+        MediaStream* base = companion_ ? innermostStream(companion_->inner_) : nullptr;
+        int format = -1;
+        if (base && base->decoderPixelFormat(&format))
+            file->setPixFmt(format);
     } else {
         const AVCodec* decoder = avcodec_find_decoder_by_name("h264_mvc");
         if (!decoder) {
             miLog(mitag::kInput, MI_LOG_ERROR, "can not find the h264_mvc decoder");
             return false;
         }
-        if (!ff->openDecoder(decoder))
+        if (!file->openWithDecoder(decoder))
             return false;
-        ff->getSrcProp(&srcProp_);
+        file->getSrcProp(&srcProp_);
     }
     opened_ = true;
     return true;

@@ -45,6 +45,14 @@ bool MediaStream::isCopy() {
     return false;
 }
 
+bool MediaStream::openWithDecoder(const AVCodec*) {
+    return false;
+}
+
+bool MediaStream::decoderPixelFormat(int*) {
+    return false;
+}
+
 bool MediaStream::isFileStream() {
     return false;
 }

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -40,6 +41,11 @@ public:
     virtual void setUsed(bool used);
     virtual bool isCopy();
     virtual bool isFileStream();
+    // The decoder of a demuxed file stream, for inputs that drive it themselves (the stereo
+    // split): opens it with this decoder, and tells the pixel format it gives. Streams
+    // without a decoder of their own open none and know none (false).
+    virtual bool openWithDecoder(const AVCodec* decoder);
+    virtual bool decoderPixelFormat(int* format);
     virtual void setCopy(bool copy);
     virtual bool open();
     virtual void close();

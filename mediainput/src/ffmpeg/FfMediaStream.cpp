@@ -207,6 +207,13 @@ void FfMediaStream::freeQueues() {
     subtitles_.clear();
 }
 
+bool FfMediaStream::decoderPixelFormat(int* format) {
+    if (!ctx_)
+        return false;
+    *format = ctx_->pix_fmt;
+    return true;
+}
+
 bool FfMediaStream::isEOF() {
     if (isPairedCompanion())
         return partner_->isEOF();

@@ -39,6 +39,8 @@ public:
     void setUsed(bool used) override;
     bool isCopy() override { return !decoding_; }
     bool isFileStream() override { return true; }
+    bool openWithDecoder(const AVCodec* decoder) override { return openDecoder(decoder); }
+    bool decoderPixelFormat(int* format) override;
     void setCopy(bool copy) override { decoding_ = !copy; }
     bool open() override;
     void close() override;
