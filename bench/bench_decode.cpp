@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -187,6 +190,26 @@ template <typename Side> double accurateSeekMs(Side& side, int64_t target) {
     return secondsSince(t0) * 1000;
 }
 
+// Peak resident memory in MiB of one decode to the end by the side that make builds, run in
+// a child process of its own so that neither side's peak hides the other's; -1 on failure.
+template <typename Make> double peakMiB(Make make) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto side = make();
+        int frames = 0;
+        if (side->ok())
+            decodeFps(*side, &frames);
+        _exit(frames > 0 ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss / 1024.0; // kilobytes
+}
+
 } // namespace
 
 int main() {
@@ -194,6 +217,11 @@ int main() {
     const std::string path = std::string(dir ? dir : "build/release/media") + "/bench_1080p.mp4";
     av_log_set_level(AV_LOG_ERROR);
     SetLogLevel(2);
+
+    // Measured first, while this process runs no thread that a child could inherit stuck.
+    const double projectMiB =
+        peakMiB([&] { return std::make_unique<Project>(path, "1", AV_APP_TYPE_INFO); });
+    const double referenceMiB = peakMiB([&] { return std::make_unique<Reference>(path, 1); });
 
     double worstRatio = 1e9, shownProject = 0, shownReference = 0;
     struct Setting {
@@ -247,5 +275,7 @@ int main() {
     std::printf("seek: project %.1f ms, reference %.1f ms, ratio %.3f\n", pm, rm, pm / rm);
     std::printf("decode: project %.1f fps, reference %.1f fps, ratio %.3f\n", shownProject,
                 shownReference, worstRatio);
+    std::printf("decode-memory: project %.1f MiB, reference %.1f MiB, ratio %.3f\n", projectMiB,
+                referenceMiB, projectMiB / referenceMiB);
     return 0;
 }

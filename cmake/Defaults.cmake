@@ -51,7 +51,10 @@ function(mp_add_library name)
     target_link_libraries(${name}Obj PUBLIC ${A_LINK})
 
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}Obj>)
-    target_include_directories(${name} PUBLIC ${A_INCLUDE})
+    # Installed, the headers come from the install tree instead (see MpInstall.cmake).
+    foreach(dir ${A_INCLUDE})
+        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
+    endforeach()
     target_link_libraries(${name} PUBLIC ${A_LINK})
     mp_no_undefined(${name})
 

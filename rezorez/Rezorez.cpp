@@ -1,5 +1,6 @@
 #include "Rezorez.h"
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -15,7 +16,12 @@ struct LogState {
     int level = 1;
     RezorezCaptureHook hook = nullptr;
     void* hookContext = nullptr;
+    int hookCalls = 0;                 // hooks running now, called outside the lock
+    std::condition_variable hooksIdle; // a replaced hook's context may go once this is 0
 };
+
+// Depth of hook calls on this thread: a hook that replaces the hook must not wait for itself.
+thread_local int t_hookDepth = 0;
 
 LogState& state() {
     static LogState* s = new LogState; // never destroyed: threads may log during exit
@@ -54,9 +60,19 @@ void logLine(const char* tag, int level, const char* format, va_list args) {
         text.pop_back();
     const char* safeTag = tag ? tag : "";
 
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     if (s.hook) {
-        s.hook(s.hookContext, safeTag, level, text.c_str());
+        // Called without the lock, so that a hook may log or change the hook itself.
+        const RezorezCaptureHook hook = s.hook;
+        void* const context = s.hookContext;
+        ++s.hookCalls;
+        lock.unlock();
+        ++t_hookDepth;
+        hook(context, safeTag, level, text.c_str());
+        --t_hookDepth;
+        lock.lock();
+        if (--s.hookCalls == 0)
+            s.hooksIdle.notify_all();
         return;
     }
     timeval tv;
@@ -99,7 +115,10 @@ void SetLogLevel(int level) {
 
 void RezorezSetCaptureHook(RezorezCaptureHook hook, void* context) {
     LogState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
+    // The old hook's context may be freed after this returns: let running calls finish.
+    if (t_hookDepth == 0)
+        s.hooksIdle.wait(lock, [&s] { return s.hookCalls == 0; });
     s.hook = hook;
     s.hookContext = context;
 }

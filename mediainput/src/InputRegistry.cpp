@@ -4,6 +4,7 @@
 #include "LoopMediaInput.h"
 #include "MergeMediaInput.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 #include "NormalInputFile.h"
 #include "PaddedInput.h"
 #include "ParallelInput.h"
@@ -102,7 +103,7 @@ MediaInputBase* parseInputDescription(const std::string& text) {
     if (!create)
         return nullptr;
     if (t_depth >= kMaxNesting) {
-        miLog("INPUT:BASE", MI_LOG_ERROR, "Input description nested deeper than %d levels",
+        miLog(mitag::kBase, MI_LOG_ERROR, "Input description nested deeper than %d levels",
               kMaxNesting);
         return nullptr;
     }

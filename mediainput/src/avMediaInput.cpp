@@ -1,11 +1,13 @@
 #include "avMediaInput.h"
 
 #include "AssFontConf.h"
+#include "FfHandles.h"
 #include "InputRecords.h"
 #include "InputRegistry.h"
 #include "MediaInputBase.h"
 #include "MediaStream.h"
 #include "MiLog.h"
+#include "MiLogTags.h"
 
 #include <climits>
 #include <cstdlib>
@@ -21,10 +23,6 @@ extern "C" {
 }
 
 namespace {
-
-// The stereo companion codec of the FFmpeg build the engine was first made for; a stock
-// FFmpeg never reports it.
-constexpr int kStereoCompanionCodecId = 0x57415834;
 
 // Marks the frames that the engine handed out, so that release refuses foreign ones.
 char g_engineFrameMarker;
@@ -134,7 +132,8 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
         MediaStream* st = file->input->streamAt(i);
         if (!st) {
             // Keeps the positions aligned with the input; the record describes nothing.
-            miLog("INPUT", MI_LOG_ERROR, "No stream at position %d, its record stays empty", i);
+            miLog(mitag::kInput, MI_LOG_ERROR, "No stream at position %d, its record stays empty",
+                  i);
             record->index = i;
             record->mediaType = AVMEDIA_TYPE_UNKNOWN;
             continue;
@@ -144,7 +143,7 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
             widestWidth = record->width;
             widest = i;
         }
-        if (st->codecId() == kStereoCompanionCodecId)
+        if (st->codecId() == ff::kStereoCompanionCodecId)
             companion = i;
     }
     if (widest >= 0 && companion >= 0)
@@ -181,19 +180,18 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
     // Nothing reaches the host under an index its record does not have.
     if (packet->streamIndex < 0 || packet->streamIndex >= file->streamCount ||
         !file->streams[packet->streamIndex]) {
-        miLog("INPUT", MI_LOG_ERROR, "A stream without a record (index %d) is not delivered",
+        miLog(mitag::kInput, MI_LOG_ERROR, "A stream without a record (index %d) is not delivered",
               packet->streamIndex);
         st->setUsed(false);
         return AVERROR(EAGAIN);
     }
     if (st->isCopy()) {
-        AVPacket* pkt = av_packet_alloc();
-        if (!pkt)
+        ff::PacketPtr owned(av_packet_alloc());
+        if (!owned)
             return AVERROR(ENOMEM);
-        if (!st->getPacket(pkt)) {
-            av_packet_free(&pkt);
+        if (!st->getPacket(owned.get()))
             return AVERROR(EAGAIN);
-        }
+        AVPacket* pkt = owned.release();
         packet->kind = AVMI_PACKET_COMPRESSED;
         packet->payload.packet = pkt;
         packet->duration = pkt->duration > INT_MAX ? INT_MAX : static_cast<int>(pkt->duration);
@@ -208,13 +206,12 @@ int fillFromStream(avMediainputfile* file, MediaStream* st, avMediaInputPacket* 
     }
     if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
         return AVERROR(EAGAIN);
-    AVFrame* frame = nullptr;
-    const bool got =
-        type == AVMEDIA_TYPE_VIDEO ? st->getVideoFrame(&frame) : st->getAudioFrame(&frame);
-    if (!got || !frame) {
-        av_frame_free(&frame);
+    AVFrame* raw = nullptr;
+    const bool got = type == AVMEDIA_TYPE_VIDEO ? st->getVideoFrame(&raw) : st->getAudioFrame(&raw);
+    ff::FramePtr owned(raw);
+    if (!got || !owned)
         return AVERROR(EAGAIN);
-    }
+    AVFrame* frame = owned.release();
     frame->opaque = &g_engineFrameMarker;
     packet->kind = AVMI_PACKET_FRAME;
     packet->payload.frame = frame;
@@ -280,7 +277,7 @@ avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
                 file = buildFileRecord(input);
         }
     } catch (...) {
-        miLog("INPUT", MI_LOG_ERROR, "Parsing an input description failed");
+        miLog(mitag::kInput, MI_LOG_ERROR, "Parsing an input description failed");
         file = nullptr;
     }
     // Options lent or added for this parse never reach the next one.
@@ -339,7 +336,7 @@ void avMedia_CloseInputFile(avMediainputfile* file) {
         freeInputFileRecord(file);
         delete input;
     } catch (...) {
-        miLog("INPUT", MI_LOG_ERROR, "Closing an input failed");
+        miLog(mitag::kInput, MI_LOG_ERROR, "Closing an input failed");
     }
 }
 
@@ -427,18 +424,11 @@ int avMedia_BetterVideoStream(avMediaInputStream* current, avMediaInputStream* c
         return 0;
     if (!current)
         return 1;
-    const bool curTb = current->codecTimeBase.num != 0, candTb = candidate->codecTimeBase.num != 0;
-    if (curTb != candTb)
-        return candTb ? 1 : 0;
-    const bool curProbed = current->probeFrameCount != 0;
-    const bool candProbed = candidate->probeFrameCount != 0;
-    if (curProbed != candProbed)
-        return candProbed ? 1 : 0;
-    const int64_t curArea = int64_t(current->width) * current->height;
-    const int64_t candArea = int64_t(candidate->width) * candidate->height;
-    if (curArea != candArea)
-        return candArea > curArea ? 1 : 0;
-    return candidate->probeFrameCount > current->probeFrameCount ? 1 : 0;
+    const auto rank = [](const avMediaInputStream* st) {
+        return VideoRank{st->codecTimeBase.num != 0, st->probeFrameCount,
+                         int64_t(st->width) * st->height};
+    };
+    return betterVideoRank(rank(current), rank(candidate)) ? 1 : 0;
 }
 
 int avMedia_CopyStreamParams(avMediaInputStream* stream, AVFormatContext* outFormat,

@@ -7,10 +7,11 @@
 #include "Split3DInput.h"
 #include "TestMedia.h"
 #include "avMediaInput.h"
-#include "test_3d_support.h"
+#include "test_3d_kit.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,11 @@ using mp::test::FakeMediaStream;
 using mp::test::LogCapture;
 
 namespace {
+
+// The record's fields in their order, so that rows can list them as one array.
+std::array<int, 6> fields(const AVVideo3D& v) {
+    return {v.inputLayout, v.reserved1, v.reserved2, v.outputLayout, v.depthPercent, v.swapEyes};
+}
 
 using mp::test::openFirstStream;
 using mp::test::readFrames;
@@ -122,7 +128,7 @@ TEST(Gen3DInputKeys, ValuesOfTheRightCountAreTakenOthersAreLoggedAndIgnored) {
         EXPECT_EQ(input.leftIndex(), row.left);
         EXPECT_EQ(input.rightIndex(), row.right);
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(input.params3D()[i], row.params[i]) << i;
+            EXPECT_EQ(fields(input.video3D())[i], row.params[i]) << i;
     }
 }
 
@@ -270,8 +276,8 @@ TEST(Split3DInput, WithoutADependentViewItPassesTheFileThroughLikeNormal) {
     auto* s = dynamic_cast<Split3DInput*>(split->input);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->leftStream(), nullptr);
-    EXPECT_EQ(s->params3D()[0], 4096);
-    EXPECT_EQ(s->params3D()[3], 40);
+    EXPECT_EQ(s->video3D().inputLayout, 4096);
+    EXPECT_EQ(s->video3D().outputLayout, 40);
     ASSERT_EQ(split->streamCount, normal->streamCount);
     for (int p = 0; p < split->streamCount; ++p) {
         EXPECT_NE(dynamic_cast<BaseStreamProxy*>(split->streams[p]->stream), nullptr);
@@ -291,7 +297,7 @@ TEST(Split3DInput, AWrongValueCountIsLoggedAndLeavesTheParameters) {
     input.parseParams("3d:40");
     EXPECT_TRUE(log.contains("INPUT", "3d"));
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(input.params3D()[i], 0);
+        EXPECT_EQ(fields(input.video3D())[i], 0);
 }
 
 // The two split streams over a fake base view that decodes both views in turn.

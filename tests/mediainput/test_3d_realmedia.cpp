@@ -1,7 +1,7 @@
 // A real side-by-side clip through "3do": its 2D stream made into an anaglyph picture.
 #include "EditChainStream.h"
 #include "TestMedia.h"
-#include "test_3d_support.h"
+#include "test_3d_kit.h"
 
 #include <gtest/gtest.h>
 

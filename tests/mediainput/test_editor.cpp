@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "StreamEditor.h"
-#include "test_editor_support.h"
+#include "test_editor_kit.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

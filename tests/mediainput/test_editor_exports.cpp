@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "MediaInputRecords.h"
 #include "avEditor.h"
-#include "test_editor_support.h"
+#include "test_editor_kit.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -28,7 +28,7 @@ using namespace mp::test;
 
 namespace {
 
-// FFmpeg's own log lines while alive.
+// FFmpeg's own log lines while alive: the engine writes none of these.
 class FfLogCapture {
 public:
     FfLogCapture() {
@@ -251,7 +251,7 @@ TEST(FfMediaInput, FailsToOpenBadInputWithItsMessage) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FfLogCapture log;
+        LogCapture log;
         FnInputParams params{};
         params.formatName = row.format;
         OneOpt codec(row.codecSpec ? row.codecSpec : "", "h264");
@@ -264,7 +264,7 @@ TEST(FfMediaInput, FailsToOpenBadInputWithItsMessage) {
         EXPECT_FALSE(input.open(row.path.c_str(), &params));
         EXPECT_EQ(input.streamCount(), 0);
         EXPECT_EQ(input.formatContext(), nullptr);
-        EXPECT_TRUE(log.contains(row.message));
+        EXPECT_TRUE(log.contains("", row.message));
     }
 }
 
@@ -351,13 +351,13 @@ TEST(FfMediaInput, FractionalFrameRatesReadTheSameUnderADecimalCommaLocale) {
 }
 
 TEST(FfMediaInput, FallsBackToTheDefaultDecoderForAnUnknownForcedOne) {
-    FfLogCapture log;
+    LogCapture log;
     FnInputParams params{};
     OneOpt codec("v", "nosuchdecoder");
     params.codecNames = codec.list();
     FfMediaInput input;
     ASSERT_TRUE(input.open(mediaPath("h264_aac.mp4").c_str(), &params));
-    EXPECT_TRUE(log.contains("Unknown decoder 'nosuchdecoder'"));
+    EXPECT_TRUE(log.contains("", "Unknown decoder 'nosuchdecoder'"));
     auto* video = static_cast<FfMediaStream*>(input.streamAt(0));
     ASSERT_NE(video->decoder(), nullptr);
     EXPECT_STREQ(video->decoder()->name, "h264");
@@ -470,7 +470,8 @@ TEST(FfMediaInput, LogsPathsWithTheirCredentialsMasked) {
     FfMediaInput input;
     EXPECT_FALSE(input.open("http://joe:secret@127.0.0.1:9/clip.mp4", nullptr));
     EXPECT_FALSE(fflog.contains("secret"));
-    EXPECT_TRUE(fflog.contains("http://***@127.0.0.1:9/clip.mp4"));
+    EXPECT_FALSE(log.contains("", "secret"));
+    EXPECT_TRUE(log.contains("", "http://***@127.0.0.1:9/clip.mp4"));
 }
 
 TEST(FfMediaInput, OrdersDiscStreamsByKindThenId) {

@@ -5,7 +5,7 @@
 #include "StreamEditor.h"
 #include "Sub2VInput.h"
 #include "TestMedia.h"
-#include "test_sub2v_support.h"
+#include "test_sub2v_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -82,17 +82,17 @@ TEST(Sub2VCanvas, ASubtitleShowsFromItsStartAndTheHeartbeatClearsItAtItsEnd) {
 
     OneRect shown(10000000, 0, 2000, 3, 5);
     stream.renderSubtitle(target, &shown.sub);
-    ASSERT_NE(target.canvas, nullptr);
+    ASSERT_NE(target.canvas.get(), nullptr);
     EXPECT_EQ(target.canvas->format, AV_PIX_FMT_BGRA);
     EXPECT_EQ(target.lastPushed, 10000000);
     EXPECT_EQ(target.expiry, 12000000);
-    EXPECT_EQ(opaquePixels(target.canvas), 8);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 8);
 
     // At exactly its end plus nothing the subtitle is still valid.
     stream.heartbeat(12000000);
-    EXPECT_EQ(opaquePixels(target.canvas), 8);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 8);
     stream.heartbeat(12000001);
-    EXPECT_EQ(opaquePixels(target.canvas), 0);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 0);
     EXPECT_EQ(target.lastPushed, 12000000);
     EXPECT_EQ(target.expiry, INT64_MAX);
     // Without an editor nothing asks for the canvas.
@@ -113,13 +113,13 @@ TEST(Sub2VCanvas, ASubtitleDecodedLateStartsAtTheLastPushAndOneAlreadyOverIsDrop
     OneRect over(5200000, 0, 800, 0, 0);
     stream.renderSubtitle(target, &over.sub);
     EXPECT_EQ(target.lastPushed, 6000000);
-    EXPECT_EQ(opaquePixels(target.canvas), 0);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 0);
 
     OneRect late(5500000, 0, 3000, 0, 0);
     stream.renderSubtitle(target, &late.sub);
     EXPECT_EQ(target.lastPushed, 6000000);
     EXPECT_EQ(target.expiry, 8500000);
-    EXPECT_EQ(opaquePixels(target.canvas), 8);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 8);
 }
 
 TEST(Sub2VCanvas, SubtitlesBeforeTheOldPositionShowAgainAfterASeekBack) {
@@ -136,7 +136,7 @@ TEST(Sub2VCanvas, SubtitlesBeforeTheOldPositionShowAgainAfterASeekBack) {
     stream.renderSubtitle(target, &earlier.sub);
     EXPECT_EQ(target.lastPushed, 5000000);
     EXPECT_EQ(target.expiry, 7000000);
-    EXPECT_EQ(opaquePixels(target.canvas), 8);
+    EXPECT_EQ(opaquePixels(target.canvas.get()), 8);
 }
 
 TEST(Sub2VCanvas, ResizingReallocatesExistingCanvasesOfThatEditorOnly) {

@@ -8,7 +8,7 @@
 #include "TestMedia.h"
 #include "WaterMarkInput.h"
 #include "avMediaInput.h"
-#include "test_waterm_support.h"
+#include "test_waterm_kit.h"
 
 #include <gtest/gtest.h>
 

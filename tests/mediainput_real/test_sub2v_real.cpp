@@ -2,7 +2,7 @@
 // track must not hold the video back.
 #include "Sub2VInput.h"
 #include "TestMedia.h"
-#include "test_sub2v_support.h"
+#include "test_sub2v_kit.h"
 
 #include <cctype>
 #include <string>

@@ -1,7 +1,7 @@
 // A real semi-transparent logo scaled and laid over a generated clip.
 #include "StreamEditor.h"
 #include "TestMedia.h"
-#include "test_waterm_support.h"
+#include "test_waterm_kit.h"
 
 namespace {
 

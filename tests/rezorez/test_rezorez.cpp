@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -90,6 +93,65 @@ TEST(Rezorez, ConcurrentWritersLoseNoLine) {
         ++count;
     }
     EXPECT_EQ(count, threads * perThread);
+}
+
+struct EchoingHook {
+    std::vector<std::string> texts;
+    int depth = 0;
+    static void hook(void* context, const char* tag, int, const char* text) {
+        auto* self = static_cast<EchoingHook*>(context);
+        self->texts.push_back(std::string(tag) + ": " + text);
+        if (self->depth++ == 0)
+            Log("HOOK", 1, "seen %s", text);
+        --self->depth;
+    }
+};
+
+TEST(Rezorez, CaptureHookThatLogsFromInsideItselfDoesNotDeadlock) {
+    EchoingHook echo;
+    RezorezSetCaptureHook(&EchoingHook::hook, &echo);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread writer([done] {
+        Log("INPUT", 1, "first");
+        done->set_value();
+    });
+    const bool inTime = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!inTime) {
+        writer.detach(); // stuck on the log's lock; nothing more can be checked
+        FAIL() << "a hook that logs blocked the log";
+    }
+    writer.join();
+    RezorezSetCaptureHook(nullptr, nullptr);
+    EXPECT_EQ(echo.texts, (std::vector<std::string>{"INPUT: first", "HOOK: seen first"}));
+}
+
+TEST(Rezorez, ReplacingTheHookWaitsForCallsInProgress) {
+    struct Slow {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        static void hook(void* context, const char*, int, const char*) {
+            auto* self = static_cast<Slow*>(context);
+            self->entered = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!self->release && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            self->finished = true;
+        }
+    } slow;
+    RezorezSetCaptureHook(&Slow::hook, &slow);
+    std::thread writer([] { Log("INPUT", 1, "slow line"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!slow.entered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(slow.entered);
+    std::thread replacer([] { RezorezSetCaptureHook(nullptr, nullptr); });
+    slow.release = true;
+    replacer.join();
+    // Once the hook is replaced, its context may be freed: no call may still be running.
+    EXPECT_TRUE(slow.finished);
+    writer.join();
 }
 
 } // namespace

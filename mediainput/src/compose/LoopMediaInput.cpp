@@ -1,0 +1,110 @@
+#include "LoopMediaInput.h"
+
+#include "FfHandles.h"
+#include "MediaStream.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
+#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace {
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN + 1;
+    return sum;
+}
+
+} // namespace
+
+LoopMediaInput::LoopMediaInput() : BaseInputProxy(false) {
+    registerKey("duration", [this](const std::string& value) {
+        const int64_t ms = parseIntC(value);
+        int64_t us;
+        loopLength_ =
+            __builtin_mul_overflow(ms, int64_t(1000), &us) ? (ms > 0 ? INT64_MAX : INT64_MIN) : us;
+    });
+}
+
+bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
+    int64_t shift = 0;
+    int64_t length = 0;
+    // The first pass plays the inner input whole, whatever its length.
+    if (timeOffset_ > 0) {
+        MediaStream* st = streamAt(packet->stream_index);
+        const AVRational tb = st ? st->getTimebase() : ff::kMicros;
+        if (tb.num > 0 && tb.den > 0) {
+            shift = av_rescale_q(timeOffset_, AVRational{1, 1000000}, tb);
+            length = av_rescale_q(loopLength_, AVRational{1, 1000000}, tb);
+        }
+    }
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts = saturatingAdd(packet->dts, shift);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts = saturatingAdd(packet->pts, shift);
+    return packet->pts == AV_NOPTS_VALUE || length <= 0 || packet->pts < length;
+}
+
+bool LoopMediaInput::allUsedStreamsPast() {
+    const int count = streamCount();
+    for (int p = 0; p < count; ++p) {
+        MediaStream* st = streamAt(p);
+        if (st && st->isUsed() && !past_.count(p))
+            return false;
+    }
+    return true;
+}
+
+int LoopMediaInput::getPacket(AVPacket* packet) {
+    for (;;) {
+        if (draining_)
+            return BaseInputProxy::flushStreams() >= 0 ? AVERROR(EAGAIN) : AVERROR_EOF;
+        int ret = BaseInputProxy::getPacket(packet);
+        if (ret == AVERROR_EOF) {
+            if (loopLength_ <= 0 || !past_.empty())
+                return AVERROR_EOF;
+            const int64_t pass = BaseInputProxy::duration();
+            // An inner input without a length would replay at the same times forever; a
+            // pass that would start at the length has nothing to give.
+            if (pass <= 0 || saturatingAdd(timeOffset_, pass) >= loopLength_)
+                return AVERROR_EOF;
+            timeOffset_ = saturatingAdd(timeOffset_, pass);
+            if (!BaseInputProxy::seekTo(0, -1))
+                return AVERROR_EOF;
+            continue;
+        }
+        if (ret < 0)
+            return ret;
+        if (shiftIntoPass(packet))
+            return ret;
+        // Beyond the length: the other streams may still have time left before it.
+        past_.insert(packet->stream_index);
+        av_packet_unref(packet);
+        if (allUsedStreamsPast())
+            draining_ = true;
+    }
+}
+
+bool LoopMediaInput::seekTo(int64_t microseconds, int stream) {
+    const int64_t pass = BaseInputProxy::duration();
+    int64_t offset = 0;
+    if (loopLength_ > 0 && pass > 0 && microseconds > 0) {
+        const int64_t target = std::min(microseconds, loopLength_ - 1);
+        offset = target / pass * pass;
+    }
+    const int64_t local = std::max<int64_t>(0, microseconds - offset);
+    if (!current_ || !current_->seekTo(local, stream))
+        return false;
+    timeOffset_ = offset;
+    past_.clear();
+    draining_ = false;
+    // The streams see the packets already shifted: they count the loop's time.
+    MediaInputBase::seekTo(microseconds, stream);
+    return true;
+}

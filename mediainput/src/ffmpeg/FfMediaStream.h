@@ -1,0 +1,181 @@
+// One demuxed stream of an FFmpeg input: queues the packets the input hands it, decodes
+// them on demand with a decoder context of its own, keeps the timestamps continuous, cuts
+// the output to the stream's window and pushes every frame into the stream's editor, from
+// which the caller takes the edited frames. In copy mode it hands out demuxed packets with
+// timestamps in microseconds instead.
+#pragma once
+
+#include "FfHandles.h"
+#include "MediaStream.h"
+#include "StreamTiming.h"
+#include "SubtitleQueue.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class TextSubtitleRenderer;
+
+class FfMediaStream : public MediaStream {
+public:
+    enum {
+        kPacketQueueSize = 150,
+        kKeyFrameWait = 20,
+    };
+    // Bits of the decoder's flags2 that the stereo decoder build reads.
+    static constexpr int kFlag2CompanionView = 0x800000;
+    static constexpr int kFlag2StereoDecoding = 0x1000000;
+
+    // st belongs to fmt; both outlive the stream.
+    FfMediaStream(MediaInputBase* owner, AVFormatContext* fmt, AVStream* st, int index);
+    ~FfMediaStream() override;
+
+    void setUsed(bool used) override;
+    bool isCopy() override { return !decoding_; }
+    bool isFileStream() override { return true; }
+    bool openWithDecoder(const AVCodec* decoder) override { return openDecoder(decoder); }
+    bool decoderPixelFormat(int* format) override;
+    void setCopy(bool copy) override { decoding_ = !copy; }
+    bool open() override;
+    void close() override;
+    bool isEOF() override;
+    bool inWindow(int64_t timestamp) override;
+    void seekto(int64_t microseconds) override;
+    bool pushPacket(AVPacket* packet) override;
+    int parserSplit(AVCodecContext* codec, const uint8_t* buffer, int size) override;
+    void flushOutput(bool decode) override;
+    bool fifoHasSpace() override;
+    bool fifoNotEmpty() override;
+    bool hasOutput(bool pump) override;
+    bool getPacket(AVPacket* packet) override;
+    bool getVideoFrame(AVFrame** frame) override;
+    bool getAudioFrame(AVFrame** frame) override;
+    bool getSubtitle(AVSubtitle* subtitle) override;
+    int onEditorChanged(StreamEditor* editor, const std::string& changedName,
+                        SRC_ST_PROP* changedProps) override;
+    int64_t nextTimestamp() override;
+    int64_t currentTime() override;
+    int64_t endTime() override;
+    AVRational getTimebase() override;
+    void getSrcProp(SRC_ST_PROP* prop) override;
+    void fillStreamInfo(avMediaInputStream* info) override;
+    int copyStreamParams(AVFormatContext* outFormat, AVStream* outStream,
+                         int copyTimebaseMode) override;
+
+    // Set up by the input while it creates its streams.
+    void setDecoder(const AVCodec* decoder) { decoder_ = decoder; }
+    const AVCodec* decoder() const { return decoder_; }
+    // Takes ownership of the dictionary.
+    void setDecoderOptions(AVDictionary* options);
+    void setTimestampScale(double scale) { tsScale_ = scale; }
+    void setInputOffset(int64_t* offset) { inputOffset_ = offset; }
+    // The input's demuxer lock, taken while the record is filled from the stream.
+    void setDemuxLock(std::mutex* lock) { demuxLock_ = lock; }
+    void setStartOffset(int64_t offset) { startOffset_ = offset; }
+    int64_t startOffset() const { return startOffset_; }
+    void setForcedFrameRate(AVRational rate) { forcedRate_ = rate; }
+    void setFieldOrder(int topFieldFirst) { fieldOrder_ = topFieldFirst; }
+    void setFixSubDuration(int fix) { fixSubDuration_ = fix; }
+    // Takes size and format (video) or audio format from the decoder context.
+    void takeCodecParams();
+    void setSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The renderer of a text subtitle stream that is to be drawn; the stream owns it.
+    void setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer);
+    TextSubtitleRenderer* textRenderer() const { return renderer_.get(); }
+
+    // Opens the decoder context with the given decoder (the 3D input picks its own).
+    bool openDecoder(const AVCodec* decoder);
+
+    // Stereo pairing: the companion borrows its base's decoder context.
+    void pairAsCompanionOf(FfMediaStream* base);
+    void setCompanion(FfMediaStream* companion) { companion_ = companion; }
+    bool isPairedCompanion() const { return paired_ && partner_; }
+
+    AVStream* avStream() const { return st_; }
+    AVCodecContext* codecContext() const { return ctx_; }
+
+private:
+    bool codecOpen() const { return ctx_ && avcodec_is_open(ctx_); }
+    bool outputReady();
+    int decodePacket(AVPacket* pkt);
+    int decodeFrames(AVPacket* pkt);
+    int decodeVideo(AVPacket* pkt, bool gotFrame);
+    int decodeAudio(AVPacket* pkt, bool gotFrame);
+    int decodeSubtitle(AVPacket* pkt);
+    void queueSubtitle(AVSubtitle& sub);
+    void queueCopyPacket(AVPacket* pkt);
+    void correctTimestamps(AVPacket* pkt);
+    void sendEndOfStream();
+    int64_t videoFrameDuration(const AVPacket* pkt) const;
+    // false: the output lies past the window end and is dropped.
+    bool keepAtWindowEnd(int64_t t, AVFrame* audio);
+    bool takeEditedFrame(AVFrame** frame, bool audio);
+    int rebuildEditorInput();
+    void freeQueues();
+    void resetContext();
+    int64_t toMicros(int64_t ts) const;
+
+    AVFormatContext* fmt_;
+    AVStream* st_;
+    AVCodecContext* ctx_ = nullptr; // the one in use: our own, or the partner's when paired
+    ff::CodecContextPtr ownCtx_;
+    AVCodecParserContext* parser_ = nullptr;
+    bool decoding_ = true;
+    ff::PacketQueue packets_;
+    ff::PacketQueue copyQueue_;
+    SubtitleQueue subtitles_;
+    const AVCodec* decoder_ = nullptr;
+    ff::DictionaryPtr decoderOpts_;
+    ff::FramePtr frame_;
+    bool opened_ = false;
+
+    bool paired_ = false;
+    FfMediaStream* partner_ = nullptr;
+    FfMediaStream* companion_ = nullptr;
+    int companionFrames_ = 0;
+
+    int64_t nextDts_ = AV_NOPTS_VALUE;
+    int64_t dts_ = 0;
+    int64_t nextPts_ = AV_NOPTS_VALUE;
+    int64_t pts_ = 0;
+    int64_t largestOut_ = 0;
+    bool firstTsSeen_ = false;
+    bool wrapDone_ = false;
+    bool multiWarned_ = false;
+
+    double tsScale_ = 1.0;
+    int64_t* inputOffset_ = nullptr;
+    std::mutex* demuxLock_ = nullptr;
+    int64_t startOffset_ = 0;
+
+    int width_ = 0;
+    int height_ = 0;
+    int pixFmt_ = -1;
+    AVRational forcedRate_{0, 1};
+    int fieldOrder_ = -1;
+
+    int sampleFmt_ = -1;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    uint64_t channelLayout_ = 0;
+
+    std::unique_ptr<TextSubtitleRenderer> renderer_;
+    int fixSubDuration_ = 0;
+
+    int64_t seekTarget_ = 0;
+    int keyWait_ = kKeyFrameWait;
+    bool eosSent_ = false;
+    timing::WindowCut window_;
+};
