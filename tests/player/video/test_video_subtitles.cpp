@@ -20,28 +20,13 @@ using namespace mp::test;
 // One opaque white rectangle of w x h at (x, y) on the subtitle canvas.
 AVSubtitle bitmapSubtitle(double seconds, uint32_t startMs, uint32_t endMs, int x, int y, int w,
                           int h, bool forced) {
-    AVSubtitle s;
-    std::memset(&s, 0, sizeof(s));
-    s.pts = static_cast<int64_t>(seconds * 1000000);
-    s.start_display_time = startMs;
-    s.end_display_time = endMs;
-    s.num_rects = 1;
-    s.rects = static_cast<AVSubtitleRect**>(av_mallocz(sizeof(AVSubtitleRect*)));
-    AVSubtitleRect* r = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
-    r->type = SUBTITLE_BITMAP;
-    r->x = x;
-    r->y = y;
-    r->w = w;
-    r->h = h;
-    r->nb_colors = 2;
-    r->linesize[0] = w;
-    r->data[0] = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(w) * h));
-    std::memset(r->data[0], 1, static_cast<size_t>(w) * h);
-    r->data[1] = static_cast<uint8_t*>(av_mallocz(256 * 4));
-    reinterpret_cast<uint32_t*>(r->data[1])[1] = 0xFFFFFFFFu;
-    r->flags = forced ? AV_SUBTITLE_FLAG_FORCED : 0;
-    s.rects[0] = r;
-    return s;
+    SubRectSpec rect;
+    rect.x = x;
+    rect.y = y;
+    rect.w = w;
+    rect.h = h;
+    rect.forced = forced;
+    return makeBitmapSubtitle(static_cast<int64_t>(seconds * 1000000), startMs, endMs, {rect});
 }
 
 int differing(const Picture& a, const Picture& b, int x0, int x1) {
