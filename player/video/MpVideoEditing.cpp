@@ -267,6 +267,9 @@ void MpVideoRender::overlaySubtitles(AVFrame** edited, FramePtr* owned, double p
             else
                 freeRect(sub.rects[i]);
         }
+        // The canvas may still show what was just removed.
+        if (kept != sub.num_rects && entry.sequence == canvasSequence_)
+            canvasSequence_ = 0;
         sub.num_rects = kept;
     }
     const mpvideo::SubtitleTimes times{entry.time, sub.end_display_time};

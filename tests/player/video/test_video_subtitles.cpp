@@ -56,7 +56,8 @@ protected:
         EXPECT_TRUE(render->onVideoFrame(f.get()));
         return showQueued();
     }
-    int showQueued() {
+    // x0, x1: the columns counted (x1 0: to the right edge).
+    int showQueued(int x0 = 0, int x1 = 0) {
         const size_t before = host.snapshotsCopy().size();
         render->setSnapshotBits(3);
         clock.now = render->frameTimer() + 1.0;
@@ -64,7 +65,7 @@ protected:
         const auto shots = host.snapshotsCopy();
         if (shots.size() != before + 2)
             return -1;
-        return differing(shots[before], shots[before + 1], 0, shots[before].width);
+        return differing(shots[before], shots[before + 1], x0, x1 ? x1 : shots[before].width);
     }
 
     FakeRenderHost host;
@@ -95,6 +96,27 @@ TEST_F(SubtitleOverlayTest, WithForcedOnlyAForcedSubtitleStillShows) {
     host.forcedOnly = 1;
     queue(bitmapSubtitle(0.0, 0, 5000, 8, 30, 48, 10, true));
     EXPECT_GT(showAt(0.2), 100);
+}
+
+// Regression: the canvas kept the rectangles that forced-only had just removed, so they
+// stayed on screen until the next subtitle.
+TEST_F(SubtitleOverlayTest, SwitchingForcedOnlyOnTakesTheUnforcedRectanglesOffAtOnce) {
+    SubRectSpec unforced, forced;
+    unforced.x = 2;
+    forced.x = 40;
+    unforced.y = forced.y = 30;
+    unforced.w = forced.w = 20;
+    unforced.h = forced.h = 10;
+    forced.forced = true;
+    queue(makeBitmapSubtitle(0, 0, 5000, {unforced, forced}));
+    for (int i = 0; i < 3; ++i) {
+        FramePtr f = makeFrame(64, 48, 200000 + i * 40000);
+        ASSERT_TRUE(render->onVideoFrame(f.get()));
+    }
+    EXPECT_GT(showQueued(0, 30), 100);
+    host.forcedOnly = 1;
+    EXPECT_EQ(showQueued(0, 30), 0);
+    EXPECT_GT(showQueued(34, 64), 100);
 }
 
 TEST_F(SubtitleOverlayTest, RepeatedRefreshesWhilePausedNeverBlendIntoTheDecodedPicture) {
