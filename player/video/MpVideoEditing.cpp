@@ -174,6 +174,10 @@ AVFrame* MpVideoRender::applyEditor(AVFrame* picture, FramePtr* owned) {
         return nullptr;
     AVFrame* out = nullptr;
     avEditor_getOutput(slot.editor, &out);
+    // One picture in, one shown: a second view (two-output 3D) left in the editor would
+    // pile up there and put every later picture further behind.
+    if (out)
+        avEditor_discardAll(slot.editor);
     owned->reset(out);
     return out;
 }

@@ -200,3 +200,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoRenderSizeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Regression: with two 3D outputs the editor kept the second view of each picture, so
+// the shown picture fell one further behind every second picture and the editor grew.
+TEST_F(QaRenderTest, AnEditorWithTwoOutputsShowsEachPictureAsItComes) {
+    openClip();
+    AVEditConf conf;
+    std::memset(&conf, 0, sizeof(conf));
+    conf.enable3D = 1;
+    conf.video3D.inputLayout = STEREO_IN_SBS;
+    conf.video3D.outputLayout = STEREO_OUT_TWO_OUTPUTS;
+    ASSERT_TRUE(render->rebuildEditor(conf));
+    for (int i = 0; i < 8; ++i) {
+        FramePtr f =
+            makeFrame(320, 240, i * 40000, AV_PIX_FMT_YUV420P, static_cast<uint8_t>(40 + 20 * i));
+        ASSERT_TRUE(render->onVideoFrame(f.get()));
+        const size_t before = host.snapshotsCopy().size();
+        render->setSnapshotBits(3);
+        clock.now = render->frameTimer() + 1.0;
+        render->refreshTick();
+        const auto shots = host.snapshotsCopy();
+        ASSERT_EQ(shots.size(), before + 2) << "picture " << i;
+        EXPECT_EQ(shots[before + 1].bytes[0], shots[before].bytes[0]) << "picture " << i;
+    }
+}
+
+} // namespace
