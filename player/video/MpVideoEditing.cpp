@@ -174,6 +174,10 @@ AVFrame* MpVideoRender::applyEditor(AVFrame* picture, FramePtr* owned) {
         return nullptr;
     AVFrame* out = nullptr;
     avEditor_getOutput(slot.editor, &out);
+    // One picture in, one shown: a second view (two-output 3D) left in the editor would
+    // pile up there and put every later picture further behind.
+    if (out)
+        avEditor_discardAll(slot.editor);
     owned->reset(out);
     return out;
 }
@@ -267,6 +271,9 @@ void MpVideoRender::overlaySubtitles(AVFrame** edited, FramePtr* owned, double p
             else
                 freeRect(sub.rects[i]);
         }
+        // The canvas may still show what was just removed.
+        if (kept != sub.num_rects && entry.sequence == canvasSequence_)
+            canvasSequence_ = 0;
         sub.num_rects = kept;
     }
     const mpvideo::SubtitleTimes times{entry.time, sub.end_display_time};

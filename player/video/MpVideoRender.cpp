@@ -622,7 +622,9 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
 
 bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
     int width = entry.widgetWidth, height = entry.widgetHeight;
-    if (static_cast<int64_t>(width) * height == 0) {
+    // A render size the host left out, or gave as no size at all, labels with the frame's
+    // own: planes of a negative size cannot be made.
+    if (width <= 0 || height <= 0) {
         width = edited->width;
         height = edited->height;
     }

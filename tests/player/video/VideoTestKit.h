@@ -23,7 +23,9 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -229,6 +231,48 @@ inline avMediaInputStream videoStreamRecord(int width, int height, AVRational co
     s.codecTimeBase = codecTimeBase;
     s.sampleAspectRatio = AVRational{1, 1};
     s.companionStream = -1;
+    return s;
+}
+
+// One rectangle of a bitmap subtitle: every index sample is index, the palette holds
+// colours entries of colour (allocated exactly, so a read past it is caught).
+struct SubRectSpec {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool forced = false;
+    int lineSize = -1; // -1: the width
+    int colours = 2;
+    uint8_t index = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+};
+
+inline AVSubtitle makeBitmapSubtitle(int64_t ptsMicros, uint32_t startMs, uint32_t endMs,
+                                     std::initializer_list<SubRectSpec> rects) {
+    AVSubtitle s;
+    std::memset(&s, 0, sizeof(s));
+    s.pts = ptsMicros;
+    s.start_display_time = startMs;
+    s.end_display_time = endMs;
+    s.rects = static_cast<AVSubtitleRect**>(av_calloc(rects.size(), sizeof(AVSubtitleRect*)));
+    for (const SubRectSpec& spec : rects) {
+        AVSubtitleRect* r = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
+        r->type = SUBTITLE_BITMAP;
+        r->x = spec.x;
+        r->y = spec.y;
+        r->w = spec.w;
+        r->h = spec.h;
+        r->nb_colors = spec.colours;
+        r->linesize[0] = spec.lineSize < 0 ? spec.w : spec.lineSize;
+        const size_t bytes = static_cast<size_t>(std::max(r->linesize[0], 1)) *
+                             static_cast<size_t>(std::max(spec.h, 1));
+        r->data[0] = static_cast<uint8_t*>(av_malloc(bytes));
+        std::memset(r->data[0], spec.index, bytes);
+        const size_t entries = static_cast<size_t>(std::max(spec.colours, 1));
+        r->data[1] = static_cast<uint8_t*>(av_mallocz(entries * 4));
+        for (int i = 0; i < spec.colours; ++i)
+            reinterpret_cast<uint32_t*>(r->data[1])[i] = i == 0 ? 0u : spec.colour;
+        r->flags = spec.forced ? AV_SUBTITLE_FLAG_FORCED : 0;
+        s.rects[s.num_rects++] = r;
+    }
     return s;
 }
 

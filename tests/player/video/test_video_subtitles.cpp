@@ -20,28 +20,13 @@ using namespace mp::test;
 // One opaque white rectangle of w x h at (x, y) on the subtitle canvas.
 AVSubtitle bitmapSubtitle(double seconds, uint32_t startMs, uint32_t endMs, int x, int y, int w,
                           int h, bool forced) {
-    AVSubtitle s;
-    std::memset(&s, 0, sizeof(s));
-    s.pts = static_cast<int64_t>(seconds * 1000000);
-    s.start_display_time = startMs;
-    s.end_display_time = endMs;
-    s.num_rects = 1;
-    s.rects = static_cast<AVSubtitleRect**>(av_mallocz(sizeof(AVSubtitleRect*)));
-    AVSubtitleRect* r = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
-    r->type = SUBTITLE_BITMAP;
-    r->x = x;
-    r->y = y;
-    r->w = w;
-    r->h = h;
-    r->nb_colors = 2;
-    r->linesize[0] = w;
-    r->data[0] = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(w) * h));
-    std::memset(r->data[0], 1, static_cast<size_t>(w) * h);
-    r->data[1] = static_cast<uint8_t*>(av_mallocz(256 * 4));
-    reinterpret_cast<uint32_t*>(r->data[1])[1] = 0xFFFFFFFFu;
-    r->flags = forced ? AV_SUBTITLE_FLAG_FORCED : 0;
-    s.rects[0] = r;
-    return s;
+    SubRectSpec rect;
+    rect.x = x;
+    rect.y = y;
+    rect.w = w;
+    rect.h = h;
+    rect.forced = forced;
+    return makeBitmapSubtitle(static_cast<int64_t>(seconds * 1000000), startMs, endMs, {rect});
 }
 
 int differing(const Picture& a, const Picture& b, int x0, int x1) {
@@ -71,7 +56,8 @@ protected:
         EXPECT_TRUE(render->onVideoFrame(f.get()));
         return showQueued();
     }
-    int showQueued() {
+    // x0, x1: the columns counted (x1 0: to the right edge).
+    int showQueued(int x0 = 0, int x1 = 0) {
         const size_t before = host.snapshotsCopy().size();
         render->setSnapshotBits(3);
         clock.now = render->frameTimer() + 1.0;
@@ -79,7 +65,7 @@ protected:
         const auto shots = host.snapshotsCopy();
         if (shots.size() != before + 2)
             return -1;
-        return differing(shots[before], shots[before + 1], 0, shots[before].width);
+        return differing(shots[before], shots[before + 1], x0, x1 ? x1 : shots[before].width);
     }
 
     FakeRenderHost host;
@@ -110,6 +96,27 @@ TEST_F(SubtitleOverlayTest, WithForcedOnlyAForcedSubtitleStillShows) {
     host.forcedOnly = 1;
     queue(bitmapSubtitle(0.0, 0, 5000, 8, 30, 48, 10, true));
     EXPECT_GT(showAt(0.2), 100);
+}
+
+// Regression: the canvas kept the rectangles that forced-only had just removed, so they
+// stayed on screen until the next subtitle.
+TEST_F(SubtitleOverlayTest, SwitchingForcedOnlyOnTakesTheUnforcedRectanglesOffAtOnce) {
+    SubRectSpec unforced, forced;
+    unforced.x = 2;
+    forced.x = 40;
+    unforced.y = forced.y = 30;
+    unforced.w = forced.w = 20;
+    unforced.h = forced.h = 10;
+    forced.forced = true;
+    queue(makeBitmapSubtitle(0, 0, 5000, {unforced, forced}));
+    for (int i = 0; i < 3; ++i) {
+        FramePtr f = makeFrame(64, 48, 200000 + i * 40000);
+        ASSERT_TRUE(render->onVideoFrame(f.get()));
+    }
+    EXPECT_GT(showQueued(0, 30), 100);
+    host.forcedOnly = 1;
+    EXPECT_EQ(showQueued(0, 30), 0);
+    EXPECT_GT(showQueued(34, 64), 100);
 }
 
 TEST_F(SubtitleOverlayTest, RepeatedRefreshesWhilePausedNeverBlendIntoTheDecodedPicture) {
