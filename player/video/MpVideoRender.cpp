@@ -391,9 +391,15 @@ void MpVideoRender::refreshTick() {
         expireSubtitles();
         displayPicture(entry);
         // The first display also sets up the scalers and the converter; the pictures
-        // after it count from its end.
-        if (!mpvideo::timeIsSet(lastTime))
-            frameTimer_.store(now());
+        // after it count from its end, and so does the clock of the picture shown: left
+        // at the start of a slow display, it would run ahead of the sound and hold the
+        // next picture back twice as long.
+        if (!mpvideo::timeIsSet(lastTime)) {
+            const double end = now();
+            frameTimer_.store(end);
+            std::lock_guard<std::mutex> lock(pictureLock_);
+            currentDrift_.store(entry.time - end);
+        }
         if (host_.procForNextDisplay())
             takeOutFirst();
         return;

@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -48,31 +53,41 @@ public:
     double lastPosition = -1;
 };
 
-TEST(VideoPlayback, APreviewWithSoundShowsItsPicturesInOrderAndStopsAtTheEnd) {
+// Plays the clip to its end into the sink, the pictures at the given render size; ready
+// sees the controller and the video render before the start.
+void playToTheEnd(const char* clip, int width, int height, IVideoSink* sink, EndWatch* watch,
+                  bool videoCallback,
+                  const std::function<void(MpPlayController*, MpVideoRender*)>& ready = {}) {
     videoApp();
     ASSERT_TRUE(MpPlayer::init());
-    avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath("h264_aac.mp4").c_str());
+    avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath(clip).c_str());
     ASSERT_NE(input, nullptr);
-    AVPreviewContext ctx = soundAndPictureContext(160, 120);
+    AVPreviewContext ctx = soundAndPictureContext(width, height);
     MpVideoRender* render = nullptr;
     MpPlayController::Options options = keepingVideoRender(&render);
     MpPlayController* controller = MpPlayCtrlThread::startPreview(input, &ctx, options);
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(render, nullptr);
-    FakeSink sink;
-    render->addWidget(&sink);
-    EndWatch watch;
-    controller->setEventListener(&watch, true);
+    if (ready)
+        ready(controller, render);
+    render->addWidget(sink);
+    controller->setEventListener(watch, videoCallback);
     controller->start(false, true);
     {
-        std::unique_lock<std::mutex> g(watch.lock);
+        std::unique_lock<std::mutex> g(watch->lock);
         EXPECT_TRUE(
-            watch.changed.wait_for(g, std::chrono::seconds(60), [&] { return watch.ended; }));
+            watch->changed.wait_for(g, std::chrono::seconds(60), [&] { return watch->ended; }));
     }
-    render->removeWidget(&sink);
+    render->removeWidget(sink);
     IPlayController* c = controller;
     EXPECT_TRUE(MpPlayCtrlThread::closePreview(&c));
     MpPlayer::uninit();
+}
+
+TEST(VideoPlayback, APreviewWithSoundShowsItsPicturesInOrderAndStopsAtTheEnd) {
+    FakeSink sink;
+    EndWatch watch;
+    playToTheEnd("h264_aac.mp4", 160, 120, &sink, &watch, true);
 
     std::lock_guard<std::mutex> g(watch.lock);
     EXPECT_GT(watch.renders, 10);
@@ -81,6 +96,52 @@ TEST(VideoPlayback, APreviewWithSoundShowsItsPicturesInOrderAndStopsAtTheEnd) {
     EXPECT_GT(watch.lastPosition, 2.5);
     EXPECT_GE(sink.calls, watch.renders);
     EXPECT_EQ(sink.seenWidth, 160);
+}
+
+// Notes, for each picture that reaches it, how far the audio clock is from the picture's
+// time at that moment.
+class OffsetSink : public IVideoSink {
+public:
+    ~OffsetSink() override { leaveList(); }
+    bool render(const TPlanarBuffer* buffer, int, int, int, int, int) override {
+        MpPlayController* c = controller.load();
+        MpVideoRender* r = videoRender.load();
+        if (!buffer || !c || !r)
+            return true;
+        const double time = r->currentPictureTime();
+        const double gap = std::fabs(c->get_audio_clock() - time);
+        std::lock_guard<std::mutex> g(lock);
+        if (time >= 0.5 && time <= 10.5)
+            gaps.push_back(gap);
+        return true;
+    }
+    bool isExtensionSupportedYUYV422() const override { return false; }
+
+    std::atomic<MpPlayController*> controller{nullptr};
+    std::atomic<MpVideoRender*> videoRender{nullptr};
+    std::mutex lock;
+    std::vector<double> gaps;
+};
+
+TEST(VideoPlayback, PicturesReachTheWidgetsWithinAFrameOfTheAudioClock) {
+    OffsetSink sink;
+    EndWatch watch;
+    playToTheEnd("av_12s.mp4", 320, 240, &sink, &watch, false,
+                 [&](MpPlayController* controller, MpVideoRender* render) {
+                     sink.controller = controller;
+                     sink.videoRender = render;
+                 });
+
+    std::lock_guard<std::mutex> g(sink.lock);
+    std::vector<double> gaps = sink.gaps;
+    ASSERT_GT(gaps.size(), 200u) << "about 25 pictures a second over ten seconds";
+    std::sort(gaps.begin(), gaps.end());
+    // The controller lets the pictures trail the sound by up to a frame (40 ms) before it
+    // catches up, and SDL's dummy driver takes the sound a little fast, so the trail walks
+    // up to that frame; a picture reaches the widgets a display (a few ms) after it was
+    // due. A loaded machine may miss a tick now and then, hence the 95th percentile.
+    EXPECT_LT(gaps[gaps.size() * 95 / 100], 0.050);
+    EXPECT_LT(gaps[gaps.size() / 2], 0.040);
 }
 
 } // namespace

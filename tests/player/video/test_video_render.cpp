@@ -35,6 +35,15 @@ protected:
         FramePtr f = makeFrame(64, 48, static_cast<int64_t>(seconds * 1000000), format);
         ASSERT_TRUE(render->onVideoFrame(f.get()));
     }
+    // Sound as the master, a display with an original output, three pictures queued.
+    void queueWithSoundAsMaster() {
+        host.audio = true;
+        host.sync = 0;
+        render->setOriginalViewSize(32, 24);
+        push(0.0);
+        push(0.04);
+        push(0.08);
+    }
     void pushWithoutTime() {
         FramePtr f = makeFrame(64, 48, AV_NOPTS_VALUE);
         ASSERT_TRUE(render->onVideoFrame(f.get()));
@@ -147,12 +156,7 @@ TEST_F(VideoRenderTest, TheFirstPictureIsNotLateHoweverLongItsDecodingTook) {
 }
 
 TEST_F(VideoRenderTest, APictureAfterASlowFirstDisplayIsNotDroppedAsLate) {
-    host.audio = true;
-    host.sync = 0;
-    render->setOriginalViewSize(32, 24);
-    push(0.0);
-    push(0.04);
-    push(0.08);
+    queueWithSoundAsMaster();
     const double start = render->frameTimer();
     clock.now = start;
     // The sound runs 50 ms ahead of the first picture, as it does after a start.
@@ -166,6 +170,23 @@ TEST_F(VideoRenderTest, APictureAfterASlowFirstDisplayIsNotDroppedAsLate) {
     render->refreshTick();
     EXPECT_NEAR(render->currentPictureTime(), 0.04, 1e-9);
     EXPECT_EQ(render->queuedPictures(), 1);
+}
+
+// The sound is still silent while the first picture takes 100 ms to show; once it
+// plays, the second picture comes one frame after the end of that display, not two.
+TEST_F(VideoRenderTest, AfterASlowFirstDisplayTheVideoClockCountsFromItsEnd) {
+    queueWithSoundAsMaster();
+    clock.now = render->frameTimer();
+    host.master = 0.0;
+    host.duringDisplay = [&] { clock.now = clock.now + 0.1; };
+    render->refreshTick();
+    host.duringDisplay = nullptr;
+    const double end = clock.now;
+    EXPECT_NEAR(render->videoClock(), 0.0, 1e-9);
+    clock.now = end + 0.04;
+    host.master = 0.04;
+    render->refreshTick();
+    EXPECT_NEAR(render->currentPictureTime(), 0.04, 1e-9);
 }
 
 TEST_F(VideoRenderTest, APictureFarBehindTheAudioIsDroppedBeforeItIsQueued) {
