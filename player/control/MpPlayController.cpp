@@ -399,8 +399,10 @@ void MpPlayController::notifySeekDone(void* userData) {
 bool MpPlayController::procSeekDoneForVideo() {
     // The stored clocks: the drift-corrected video clock still reads the picture from
     // before the seek, which would never agree with the sound at the target.
-    const double audioClock = is_audio_clock();
     const double videoClock = is_video_clock();
+    // Without sound the picture at the target has nothing to wait for; waiting out the
+    // time limit would drop a second of pictures after every seek.
+    const double audioClock = hasAudioOutput() ? is_audio_clock() : videoClock;
     const double now = clock_->nowSeconds();
     void* done = nullptr;
     bool show;

@@ -254,6 +254,23 @@ TEST(Seeking, aPausedSeekWithSoundLandsWhenTheQueuedPictureMeetsTheSoundNotByATi
     }
 }
 
+TEST(Seeking, aVideoOnlySeekLandsAtItsFirstPictureNotByATimeLimit) {
+    FrozenClock frozen;
+    Preview p(kClip, kVideoOnly, true, true, &frozen);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    int tags[3];
+    const double targets[] = {2.5, 1.2, 0.3};
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = p.renders.video->shownCount();
+        p->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tags[i], 20s)) << targets[i];
+        ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > before; }));
+        EXPECT_LT(p.renders.video->shown()[before], targets[i] + 0.2) << targets[i];
+    }
+}
+
 TEST(Seeking, progressReadsTheTargetWhileASeekIsInProgress) {
     Preview p(kClip, kVideoOnly);
     ASSERT_TRUE(p);
