@@ -22,8 +22,11 @@ void MpPlayPusher::run() {
     while (!stop_.load()) {
         {
             std::lock_guard<std::mutex> lock(lock_);
-            if (active_.load())
-                dispatcher_->applyEditConf();
+            // A change the pusher applied just as the preview paused gets the paused
+            // picture drawn again, as the dispatcher's own idle turn would: an editor that
+            // needs more than one picture (de-interlacing) then gives its output.
+            if (active_.load() && dispatcher_->applyEditConf())
+                dispatcher_->controller()->emitDisplayRefresh();
         }
         QThread::msleep(10);
     }

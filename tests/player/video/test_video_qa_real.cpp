@@ -53,10 +53,6 @@ TEST_P(RealPreviewTest, EditsChangedWhilePausedAndPlayingKeepThePicturesComing) 
     AVVideo3D v3{STEREO_IN_SBS, 0, 0, STEREO_OUT_SBS_DOUBLE, 0, 0};
     p.controller->setV3D(&v3);
     EXPECT_TRUE(p.controller->takeSnapshot(3));
-    // A paused preview shows its next queued picture; when a slow decoder (a sanitizer
-    // build of 1080p HEVC) left none queued, one step brings it.
-    if (!p.listener.waitFor(5, [&] { return p.listener.snapshots >= 2; }))
-        p.controller->stepFrame();
     EXPECT_TRUE(p.listener.waitFor(30, [&] { return p.listener.snapshots >= 2; }));
     p.render->removeWidget(&sink);
     p.render->addWidget(&sink);
