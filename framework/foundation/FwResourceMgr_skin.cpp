@@ -96,7 +96,9 @@ QString FwResourceMgr::currentSkin() const {
 }
 
 QString FwResourceMgr::nativeSkinName(const QString& name) const {
-    const QByteArray source = name.toLatin1();
+    // Translation keys are read as UTF-8: a Latin-1 key would turn every accented or
+    // non-Latin folder name into question marks or broken characters.
+    const QByteArray source = name.toUtf8();
     return QCoreApplication::translate("FwResourceMgr", source.constData());
 }
 

@@ -156,6 +156,14 @@ void FwDialogEx::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void FwDialogEx::setVisible(bool visible) {
+    // A content dialog hides itself when it gives its result; the wrapper shown again
+    // must show it again, or it runs empty.
+    if (visible && qobject_cast<QDialog*>(m_pContent.data()) && m_pContent->isHidden())
+        m_pContent->show();
+    QDialog::setVisible(visible);
+}
+
 void FwDialogEx::closeEvent(QCloseEvent* event) {
     if (m_pContent) {
         event->setAccepted(m_pContent->close());

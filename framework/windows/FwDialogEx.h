@@ -28,6 +28,7 @@ public:
 
     FwWidgetFrame* widgetFrame() const { return m_pFrame; }
     FwBackgroundWidget* backgroundWidget() const { return m_pBackground; }
+    void setVisible(bool visible) override;
 
 signals:
     void windowFlagChange(Qt::WindowFlags flag);

@@ -220,7 +220,9 @@ void FwMainWindowCore::retranslateUi() {
     FwResourceMgr* resources = FwResourceMgr::instance();
     if (m_menuSkin) {
         for (QAction* a : m_menuSkin->actions())
-            a->setText(resources->nativeSkinName(a->data().toString()));
+            // A skin is a folder name: an "&" in it is a character, not a mnemonic mark.
+            a->setText(resources->nativeSkinName(a->data().toString())
+                           .replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     if (m_menuLanguage) {
         for (QAction* a : m_menuLanguage->actions())
@@ -464,9 +466,13 @@ void FwMainWindowCore::checkUpdate() {
         return;
     m_pendingProgress = progress;
     connect(progress, SIGNAL(rejected()), m_window, SLOT(onCancelUpdateCheck()));
+    // The window (and the dialog it owns) may be gone when the loop returns.
+    const QPointer<FwMainWindowCore> self(this);
+    const QPointer<FwDialogBase> guard(progress);
     progress->exec();
-    m_pendingProgress = nullptr;
-    delete progress;
+    delete guard.data();
+    if (self)
+        m_pendingProgress = nullptr;
 }
 
 void FwMainWindowCore::cancelUpdateCheck() {
@@ -482,6 +488,8 @@ void FwMainWindowCore::updateCheckResult(bool newVersion, const QString& reason)
         return;
     if (m_pendingProgress)
         m_pendingProgress->accept();
+    // The window may be gone once a notice or message is answered.
+    const QPointer<FwMainWindowCore> self(this);
     if (newVersion) {
         if (FwProductInfo::instance()->isUpdateEnabled() ||
             FwSettings::instance()->isRealForceAppUpdate())
@@ -489,7 +497,8 @@ void FwMainWindowCore::updateCheckResult(bool newVersion, const QString& reason)
     } else if (m_bUserAsked) {
         FwMessageBox::information(m_window, text("Update Check"), reason, QDialogButtonBox::Ok);
     }
-    m_bUserAsked = false;
+    if (self)
+        m_bUserAsked = false;
 }
 
 bool FwMainWindowCore::updateRetryPending() const {
@@ -507,7 +516,8 @@ void FwMainWindowCore::showUpdateDialog() {
     FwApplicationUpdate* update = Framework::applicationUpdate();
     if (hookShowUpdateDialog(update) || !g_dialogs || !update)
         return;
-    if (g_dialogs->runUpdateNotice(m_window, update))
+    const QPointer<FwMainWindowCore> self(this);
+    if (g_dialogs->runUpdateNotice(m_window, update) && self)
         closeWindowSoon();
 }
 

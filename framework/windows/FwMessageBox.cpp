@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -164,13 +165,17 @@ void FwMessageBox::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
 }
 
-FwMessageBox::StandardButton FwMessageBox::run(FwMessageBox& box, StandardButtons buttons,
+FwMessageBox::StandardButton FwMessageBox::run(FwMessageBox* box, StandardButtons buttons,
                                                StandardButton defaultButton,
                                                StandardButton escapeButton) {
-    box.setButtons(buttons);
-    box.setDefaultButton(defaultButton);
-    box.adjustSize();
-    const int result = box.exec();
+    // On the heap and watched: a parent that goes while the box runs takes the box with
+    // it, and what is left to free here is only a box still alive.
+    QPointer<FwMessageBox> guard(box);
+    box->setButtons(buttons);
+    box->setDefaultButton(defaultButton);
+    box->adjustSize();
+    const int result = box->exec();
+    delete guard.data();
     return result == -1 ? escapeButton : StandardButton(result);
 }
 
@@ -179,10 +184,10 @@ FwMessageBox::StandardButton FwMessageBox::message(QWidget* parent, const QStrin
                                                    StandardButtons buttons,
                                                    StandardButton defaultButton,
                                                    StandardButton escapeButton) {
-    FwMessageBox box(parent);
-    box.setMsgTitle(title);
-    box.setLabelInfo(text);
-    box.setIcon(kind);
+    auto* box = new FwMessageBox(parent);
+    box->setMsgTitle(title);
+    box->setLabelInfo(text);
+    box->setIcon(kind);
     return run(box, buttons, defaultButton, escapeButton);
 }
 
@@ -191,10 +196,10 @@ FwMessageBox::StandardButton FwMessageBox::message(QWidget* parent, const QStrin
                                                    StandardButtons buttons,
                                                    StandardButton defaultButton,
                                                    StandardButton escapeButton) {
-    FwMessageBox box(parent);
-    box.setMsgTitle(title);
-    box.setLabelInfo(text);
-    box.setIcon(icon);
+    auto* box = new FwMessageBox(parent);
+    box->setMsgTitle(title);
+    box->setLabelInfo(text);
+    box->setIcon(icon);
     return run(box, buttons, defaultButton, escapeButton);
 }
 

@@ -111,7 +111,7 @@ private:
     void buildForm();
     void setKindIcon(Icon kind, const QIcon& icon);
     void showIcon(const QIcon& icon);
-    static StandardButton run(FwMessageBox& box, StandardButtons buttons,
+    static StandardButton run(FwMessageBox* box, StandardButtons buttons,
                               StandardButton defaultButton, StandardButton escapeButton);
 
     QLabel* m_labelIcon = nullptr;

@@ -70,6 +70,8 @@ void FwWinTitleBar::buildForm() {
     m_titleLayout->addWidget(m_lblAppIcon);
     m_lblAppTitle = new QLabel(QStringLiteral("Application Caption"), this);
     m_lblAppTitle->setObjectName(QStringLiteral("lblAppTitle"));
+    // A window title (a product name, a file name) is never markup.
+    m_lblAppTitle->setTextFormat(Qt::PlainText);
     m_titleLayout->addWidget(m_lblAppTitle);
     m_spacerAfterTitle = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_titleLayout->addItem(m_spacerAfterTitle);

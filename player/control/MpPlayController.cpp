@@ -17,6 +17,27 @@ static IVideoSink* sinkOf(MpVideoWidget* widget) {
     return widget;
 }
 
+namespace {
+
+// The preview whose listener this thread is calling: closing that preview from inside the
+// call would wait for the very thread that calls (the audio thread's onSeekDone).
+thread_local const MpPlayController* t_callingListenerOf = nullptr;
+
+class ListenerCall {
+public:
+    explicit ListenerCall(const MpPlayController* controller) : previous_(t_callingListenerOf) {
+        t_callingListenerOf = controller;
+    }
+    ~ListenerCall() { t_callingListenerOf = previous_; }
+    ListenerCall(const ListenerCall&) = delete;
+    ListenerCall& operator=(const ListenerCall&) = delete;
+
+private:
+    const MpPlayController* previous_;
+};
+
+} // namespace
+
 MpPlayController* MpPlayController::createInstance(avMediainputfile* input) {
     return createInstance(input, Options());
 }
@@ -92,6 +113,10 @@ void MpPlayController::reset() {
 
 bool MpPlayController::onControlThread() const {
     return QThread::currentThread() == thread();
+}
+
+bool MpPlayController::mayBeClosedHere() const {
+    return !onControlThread() && t_callingListenerOf != this;
 }
 
 bool MpPlayController::setEventListener(IPlayEventListener* listener, bool usingVideoCallback) {
@@ -295,8 +320,10 @@ void MpPlayController::stream_toggle_pause() {
 void MpPlayController::setState(int state) {
     if (state_.exchange(state) == state)
         return;
-    if (IPlayEventListener* listener = listener_.load())
+    if (IPlayEventListener* listener = listener_.load()) {
+        ListenerCall call(this);
         listener->onStateChanged(state);
+    }
 }
 
 // ---- seeking ----
@@ -319,7 +346,7 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
         if (!seek_.take(now, master, &taken))
             return false;
     }
-    const int64_t target = originMicros + static_cast<int64_t>(taken.target * 1000000.0);
+    const int64_t target = originMicros + playtiming::toMicros(taken.target);
     const bool ok = avMedia_SeekInputFile(input, target, -1) == 0;
     if (ok) {
         forceRefresh_ = true;
@@ -331,6 +358,15 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
     std::lock_guard<std::mutex> lock(seekLock_);
     seek_.repositioned(ok);
     return ok;
+}
+
+void MpPlayController::procSeekInputEnded() {
+    void* done = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        seek_.endOfInput(&done);
+    }
+    notifySeekDone(done);
 }
 
 bool MpPlayController::needProcSeekRequest() {
@@ -354,8 +390,10 @@ bool MpPlayController::procSeekSyncForVideo(double pts) {
 void MpPlayController::notifySeekDone(void* userData) {
     if (!userData)
         return;
-    if (IPlayEventListener* listener = listener_.load())
+    if (IPlayEventListener* listener = listener_.load()) {
+        ListenerCall call(this);
         listener->onSeekDone(userData);
+    }
 }
 
 bool MpPlayController::procSeekDoneForVideo() {

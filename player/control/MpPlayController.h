@@ -76,6 +76,9 @@ public:
     // Host thread: stops the threads and ends the control thread's loop; the input is
     // closed on the control thread after every display call queued before.
     void release();
+    // Neither on the control thread nor inside a listener call of this preview, which
+    // could not wait for their own thread to end.
+    bool mayBeClosedHere() const;
 
     // IRenderHost
     int syncType() const override { return syncType_.load(); }
@@ -121,6 +124,9 @@ public:
     bool procInputError();
     // Dispatcher thread: takes up a queued seek; originMicros is the range origin.
     bool procSeekRequest(int64_t originMicros);
+    // Dispatcher thread: the input ended (or its range did); ends a seek still looking for
+    // its target.
+    void procSeekInputEnded();
     void refresh_thread();
     IPlayClock& clock() const { return *clock_; }
     IAudioOutput* audioOutput() const { return audio_.get(); }

@@ -3,6 +3,8 @@
 #include "MpPlayerRecords.h"
 #include "avMediaInput.h"
 
+#include <set>
+
 MpPlayCtrlThread::MpPlayCtrlThread(avMediainputfile* input, MpPlayController::Options options)
     : QThread(nullptr), input_(input), options_(std::move(options)) {}
 
@@ -28,6 +30,17 @@ MpPlayController* MpPlayCtrlThread::waitForController() {
 }
 
 namespace {
+
+// The previews started and not yet closed: only these may be closed, each once, so two
+// closers of one preview or a pointer already closed never reach a deleted controller.
+std::mutex& liveLock() {
+    static std::mutex m;
+    return m;
+}
+std::set<IPlayController*>& livePreviews() {
+    static std::set<IPlayController*> live;
+    return live;
+}
 
 // The played index of one kind: the wanted one, or the first of its kind for 0xffff;
 // every other stream of the kind is discarded.
@@ -78,20 +91,28 @@ MpPlayController* MpPlayCtrlThread::startPreview(avMediainputfile* input,
     if (flags & kPreviewRange)
         controller->setPreviewRange(context->rangeOrigin, context->rangeStart,
                                     context->rangeLength);
+    std::lock_guard<std::mutex> lock(liveLock());
+    livePreviews().insert(controller);
     return controller;
 }
 
 bool MpPlayCtrlThread::closePreview(IPlayController** controller) {
     if (!controller || !*controller)
         return false;
-    auto* player = dynamic_cast<MpPlayController*>(*controller);
-    if (!player) {
-        *controller = nullptr;
-        return false;
+    MpPlayController* player = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(liveLock());
+        auto live = livePreviews().find(*controller);
+        if (live == livePreviews().end()) {
+            *controller = nullptr;
+            return false;
+        }
+        player = static_cast<MpPlayController*>(*live);
+        if (!player->mayBeClosedHere())
+            return false;
+        livePreviews().erase(live);
     }
     QThread* thread = player->thread();
-    if (QThread::currentThread() == thread)
-        return false;
     *controller = nullptr;
     player->release();
     thread->wait();

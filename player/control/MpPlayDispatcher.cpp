@@ -4,6 +4,7 @@
 #include "MpPlayPusher.h"
 #include "PlayEditRules.h"
 #include "PlayInterfaces.h"
+#include "PlayTiming.h"
 
 #include "avMediaInput.h"
 
@@ -43,12 +44,13 @@ void MpPlayDispatcher::selectStreams(int audio, int video, int subtitle) {
 }
 
 void MpPlayDispatcher::setRange(double origin, double start, double length) {
-    origin_ = static_cast<int64_t>(origin * 1000000.0);
-    start_ = static_cast<int64_t>(start * 1000000.0);
-    length_ = static_cast<int64_t>(length * 1000000.0);
+    origin_ = playtiming::toMicros(origin);
+    start_ = playtiming::toMicros(start);
+    length_ = playtiming::toMicros(length);
 }
 
-bool MpPlayDispatcher::applyEditConf(AVEditConf& snapshot) {
+bool MpPlayDispatcher::applyEditConf() {
+    AVEditConf& snapshot = applied_;
     AVEditConf now{};
     controller_->getEditConf(&now);
     if (playedit::same(now, snapshot))
@@ -105,6 +107,7 @@ bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
 }
 
 void MpPlayDispatcher::markEnded() {
+    controller_->procSeekInputEnded();
     if (audioIndex_.load() >= 0)
         audio_->setInputEnded(true);
     if (videoIndex_.load() >= 0)
@@ -125,8 +128,8 @@ void MpPlayDispatcher::run() {
         ctl.procInputError();
         return;
     }
-    AVEditConf dispatcherSnapshot{};
-    applyEditConf(dispatcherSnapshot);
+    applied_ = AVEditConf{};
+    applyEditConf();
     if (avMedia_StartInputFileEx(input_, AV_APP_TYPE_PLAYBACK) != 0) {
         ctl.procInputError();
         return;
@@ -152,7 +155,7 @@ void MpPlayDispatcher::run() {
         if ((ctl.is_paused() || ended || inputError) && !ctl.needProcSeekRequest() &&
             !ctl.is_abort_request()) {
             pusher->setActive(false);
-            if (applyEditConf(dispatcherSnapshot))
+            if (applyEditConf())
                 ctl.emitDisplayRefresh();
             QThread::msleep(kIdleMs);
             continue;
@@ -187,6 +190,7 @@ void MpPlayDispatcher::run() {
             }
             if (result < 0) {
                 inputError = true;
+                ctl.procSeekInputEnded();
                 ctl.procInputError();
                 continue;
             }

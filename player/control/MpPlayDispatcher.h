@@ -32,9 +32,11 @@ public:
     int64_t rangeStart() const { return start_; }
     int64_t rangeLength() const { return length_; }
 
-    // Brings the editors in line with the settings; snapshot holds what was applied last.
-    // true when the video picture changed.
-    bool applyEditConf(AVEditConf& snapshot);
+    // Brings the editors in line with the settings; true when the video picture changed.
+    // The dispatcher and the pusher take turns and share one record of what the editors
+    // were last built with: each with its own record, a change that one applied and that
+    // was undone while the other had its turn would stay in the editors.
+    bool applyEditConf();
 
 protected:
     void run() override;
@@ -57,4 +59,5 @@ private:
     int64_t origin_ = 0;
     int64_t start_ = 0;
     int64_t length_ = 0;
+    AVEditConf applied_{};
 };

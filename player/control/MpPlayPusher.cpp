@@ -19,14 +19,11 @@ void MpPlayPusher::stopAndWait() {
 }
 
 void MpPlayPusher::run() {
-    // What the dispatcher applied before starting this thread.
-    AVEditConf snapshot{};
-    dispatcher_->controller()->getEditConf(&snapshot);
     while (!stop_.load()) {
         {
             std::lock_guard<std::mutex> lock(lock_);
             if (active_.load())
-                dispatcher_->applyEditConf(snapshot);
+                dispatcher_->applyEditConf();
         }
         QThread::msleep(10);
     }

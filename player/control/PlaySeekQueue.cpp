@@ -25,7 +25,13 @@ bool seekCheck(double pts, double startPosition, double target) {
     return startPosition - pts > pts - target;
 }
 
-SeekQueue::Offer SeekQueue::offer(const Request& request, double masterClock) {
+SeekQueue::Offer SeekQueue::offer(const Request& asked, double masterClock) {
+    if (!std::isfinite(asked.target))
+        return kDropped;
+    // Positions start at 0; a target before it would find nothing that passes the check.
+    Request request = asked;
+    if (request.target < 0)
+        request.target = 0;
     if (state_ != kIdle) {
         if (std::fabs(request.target - current_.target) < kSameTarget) {
             if (!request.userData)
@@ -123,6 +129,15 @@ bool SeekQueue::syncForAudio(double audioClock, double now, void** notify, bool*
 
 bool SeekQueue::dropAudioBefore(double pts) const {
     return state_ != kIdle && pts < current_.target - 1;
+}
+
+bool SeekQueue::endOfInput(void** notify) {
+    if (notify)
+        *notify = nullptr;
+    if (state_ != kSought)
+        return false;
+    land(notify);
+    return true;
 }
 
 void SeekQueue::reset() {

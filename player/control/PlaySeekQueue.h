@@ -38,6 +38,9 @@ public:
     // A sound chunk: false keeps it silent.
     bool syncForAudio(double audioClock, double now, void** notify, bool* landed);
     bool dropAudioBefore(double pts) const;
+    // The input ended while no picture or sound of the seek had been found: nothing at
+    // its target will come, so it ends where the input did. notify as above.
+    bool endOfInput(void** notify);
 
     void reset();
 

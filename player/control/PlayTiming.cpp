@@ -73,4 +73,19 @@ double progress(const ProgressInput& in) {
     return std::max(position, 0.0);
 }
 
+int64_t toMicros(double seconds) {
+    // Far beyond any input, and small enough that origin plus start, plus a target or
+    // plus a length, stays within 64 bits.
+    constexpr int64_t kLimit = INT64_C(1) << 61;
+    const double micros = seconds * 1000000.0;
+    if (std::isnan(micros))
+        return 0;
+    // The cast of a value outside the range is undefined; hosts hand in what they like.
+    if (micros >= static_cast<double>(kLimit))
+        return kLimit;
+    if (micros <= -static_cast<double>(kLimit))
+        return -kLimit;
+    return static_cast<int64_t>(micros);
+}
+
 } // namespace playtiming

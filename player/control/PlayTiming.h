@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The clock rules of a preview as plain functions of the clock values, so they can be
 // checked row by row without threads.
 
@@ -36,5 +38,9 @@ struct ProgressInput {
 };
 
 double progress(const ProgressInput& in);
+
+// Seconds from the host as engine microseconds: truncated, saturated at +-2^61 so that
+// two of them add up without overflow, 0 for a value that is no number.
+int64_t toMicros(double seconds);
 
 } // namespace playtiming

@@ -27,7 +27,7 @@ enum PlayState : int {
 // Called on the preview's control thread, except the auto-pause notice and onSeekDone of
 // an input without video, which may come from the audio thread. Picture bytes belong to
 // the player and are valid only during the call. A callback may call back into the
-// controller; it must not close the preview (closePlayer refuses on that thread).
+// controller; it must not close the preview (closePlayer refuses inside a callback).
 class MPP_API IPlayEventListener {
 public:
     virtual void onStateChanged(int state) = 0;

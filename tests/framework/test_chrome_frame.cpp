@@ -524,11 +524,20 @@ TEST_F(Wrapper, EscapeRejectsThroughTheContentAndResultsAreForwarded) {
     });
     EXPECT_EQ(wrapper.exec(), QDialog::Rejected);
 
-    answerer.answerNext([content](QWidget*) { content->done(7); });
+    // Each run shows the content again, though the last one's result hid it.
+    QList<bool> shown;
+    answerer.answerNext([&](QWidget*) {
+        shown << content->isVisible();
+        content->done(7);
+    });
     EXPECT_EQ(wrapper.exec(), 7);
-    answerer.answerNext([content](QWidget*) { content->accept(); });
+    answerer.answerNext([&](QWidget*) {
+        shown << content->isVisible();
+        content->accept();
+    });
     EXPECT_EQ(wrapper.exec(), QDialog::Accepted);
     EXPECT_FALSE(answerer.timedOut());
+    EXPECT_EQ(shown, (QList<bool>{true, true}));
 }
 
 TEST_F(Wrapper, ClosingTheWrapperClosesTheContent) {

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -349,6 +350,23 @@ TEST_F(MainWindow, ASkinChosenInTheMenuIsAppliedCheckedAndStored) {
     EXPECT_FALSE(skins->actions().at(1)->isChecked());
 }
 
+TEST_F(MainWindow, SkinFolderNamesOfAnyScriptOrWithAnAmpersandShowAsWrittenInTheMenu) {
+    const QStringList names = {QStringLiteral("Black & White"), QStringLiteral("\u00c9t\u00e9"),
+                               QStringLiteral("\u6df1\u8272"),
+                               QStringLiteral("\u0644\u064a\u0644")};
+    for (const QString& name : names)
+        layout.mkdir(QStringLiteral("skin/") + name);
+    FwResourceMgr::release(); // lists the skin folders again
+    FramelessHost window;
+    auto* skins = window.menuTools()->findChild<QMenu*>(QStringLiteral("menuToolsSkin"));
+    ASSERT_NE(skins, nullptr);
+    for (QAction* a : skins->actions()) {
+        // iconText is the text without its mnemonic marks: what the entry shows.
+        EXPECT_EQ(a->iconText(), a->data().toString());
+    }
+    EXPECT_EQ(skins->actions().size(), names.size() + 2);
+}
+
 TEST_F(MainWindow, SkinAndLanguageChangesAreStoredEvenWithoutMenus) {
     FramelessHost frameless(false);
     NativeHost native(false);
@@ -531,7 +549,10 @@ TEST_F(MainWindow, TheCallbackInterfaceIsOwnedReplacedAndNeverNull) {
     EXPECT_TRUE(deleted);
     ASSERT_NE(window.fwCommonMainWindowInt(), nullptr);
     window.fwCommonMainWindowInt()->controlAboutDlg(nullptr);
+    FwMainWindowDialogs* dialogs = FwMainWindowCore::mainWindowDialogs();
+    FwMainWindowCore::setMainWindowDialogs(nullptr);
     window.on_about(); // no about dialog installed: nothing, and no null call
+    FwMainWindowCore::setMainWindowDialogs(dialogs);
 
     NativeHost native;
     EXPECT_EQ(native.fwCommonMainWindowInt()->nativeMainWindow(), &native);
@@ -705,6 +726,34 @@ TEST_F(MainWindowUpdate, AUserAskedCheckRunsItsProgressUntilTheResultAndShowsThe
     emit update->appUpdateCheckResult(false, QStringLiteral("silent"));
     EXPECT_EQ(answerer.answeredCount(), 2);
     EXPECT_EQ(messages.answeredCount(), 1);
+}
+
+TEST_F(MainWindowUpdate, AWindowDeletedWhileItsCheckProgressOrMessageRunsIsNotTouchedAgain) {
+    for (const bool inMessage : {false, true}) {
+        FakeDialogs dialogs;
+        auto* window = new FramelessHost();
+        const QPointer<QWidget> watch(window);
+        QAction* check = window->entry("helpCheckUpdate");
+        ASSERT_NE(check, nullptr);
+        FwApplicationUpdate* update = Framework::applicationUpdate();
+        mp::test::ModalAnswerer answerer;
+        mp::test::ModalAnswerer messages;
+        answerer.answerNext([&](QWidget*) {
+            if (!inMessage) {
+                delete window;
+                return;
+            }
+            messages.answerNext([&](QWidget*) { delete window; });
+            emit update->appUpdateCheckResult(false, QStringLiteral("No update."));
+        });
+        // Called as the menu entry calls it, without the entry that goes with the window.
+        QMetaObject::invokeMethod(window, "on_update");
+        EXPECT_TRUE(watch.isNull()) << inMessage;
+        EXPECT_EQ(FwDialogBase::getPopupDialogCount(), 0) << inMessage;
+        EXPECT_EQ(messages.answeredCount(), inMessage ? 1 : 0);
+        // A late result reaches no window.
+        emit update->appUpdateCheckResult(false, QStringLiteral("late"));
+    }
 }
 
 TEST_F(MainWindowUpdate, ANewVersionShowsTheNoticeAndAStartedInstallerClosesTheWindow) {

@@ -77,9 +77,18 @@ void FakeVideoOutput::refreshTick() {
         queue_.pop_front();
 }
 
-bool FakeVideoOutput::rebuildEditor(const AVEditConf&) {
+bool FakeVideoOutput::rebuildEditor(const AVEditConf& settings) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        lastBuilt_ = settings;
+    }
     ++rebuilds;
     return true;
+}
+
+AVEditConf FakeVideoOutput::lastBuilt() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return lastBuilt_;
 }
 
 void FakeVideoOutput::clearEndMarks() {

@@ -51,6 +51,8 @@ public:
     // Times of the pictures shown, in order (a picture redrawn while paused counts once).
     std::vector<double> shown() const;
     size_t shownCount() const;
+    // The settings of the last rebuild.
+    AVEditConf lastBuilt() const;
 
     std::atomic<int> opens{0};
     std::atomic<int> toggles{0};
@@ -67,6 +69,7 @@ private:
     std::deque<double> queue_;
     std::vector<double> shown_;
     bool lastShownStill_ = false;
+    AVEditConf lastBuilt_{};
     std::atomic<double> shownClock_{0};
     std::atomic<double> queuedClock_{0};
     std::atomic<bool> inputEnded_{false};

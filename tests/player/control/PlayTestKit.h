@@ -127,6 +127,20 @@ inline AVPreviewContext playContext(int playFlags) {
 
 constexpr int kPlayAll = kPreviewPlayVideo | kPreviewPlayAudio | kPreviewPlaySubtitle;
 
+// A preview of any description with the given fakes; null when it does not open. The
+// caller closes it.
+inline MpPlayController* startFaked(const std::string& description, FakeRenders& renders,
+                                    AVPreviewContext ctx) {
+    ensureApp();
+    avMediainputfile* input = avMedia_ParseInputFileSimple(description.c_str());
+    if (!input)
+        return nullptr;
+    MpPlayController* c = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+    if (!c)
+        avMedia_CloseInputFile(input);
+    return c;
+}
+
 // One preview of a generated file with fake renders; closed at the end of the test.
 class Preview {
 public:

@@ -133,6 +133,38 @@ TEST(EditSetters, aChangeWhilePlayingOrPausedReachesTheEditors) {
     EXPECT_TRUE(eventually([&] { return p.renders.audio->rebuilds.load() > audioBefore; }));
 }
 
+// Paused, the dispatcher applies a change; undone as the preview resumes, the pusher takes
+// over and must still see the undoing as a change.
+TEST(EditSetters, aChangeUndoneAsThePreviewResumesReachesTheEditors) {
+    FakeRenders renders;
+    renders.audioRealTime = true; // reading keeps pace with the sound: the input never ends
+    MpPlayController* c =
+        startFaked(mp::test::mediaPath("av_12s.mp4"), renders, playContext(kPlayAll));
+    ASSERT_NE(c, nullptr);
+    c->start(false, true);
+    const CIEffectV plain = editConf(c).effectV;
+    bool reached = true;
+    for (int i = 0; i < 10 && reached; ++i) {
+        c->pause(true, true);
+        CIEffectV contrast = plain;
+        contrast.contrast = 20 + i;
+        c->setEffectV(&contrast);
+        ASSERT_TRUE(eventually(
+            [&] { return renders.video->lastBuilt().effectV.contrast == contrast.contrast; }));
+        c->pause(false, true);
+        c->setEffectV(&plain);
+        reached = eventually(
+            [&] {
+                const AVEditConf built = renders.video->lastBuilt();
+                return built.effectV.contrast == plain.contrast && built.enableEffectV == 0;
+            },
+            2s);
+        EXPECT_TRUE(reached) << "round " << i;
+    }
+    IPlayController* host = c;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
+}
+
 // ---- the end, ranges and seeks ----
 
 TEST(EndOfFile, soundAndPictureEndingTogetherStopThePreviewOnce) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace playtiming;
@@ -461,5 +463,53 @@ TEST(EditChange, aVolumeChangeWhileOnRebuildsTheAudioEditor) {
     now.effectA.volume = 300;
     EXPECT_TRUE(playedit::audioEditChanged(before, now));
 }
+
+// ---- targets from outside the input ----
+
+TEST(SeekQueuePolicy, aTargetBeforeTheStartSeeksToTheStartAndOneThatIsNoNumberIsDropped) {
+    SeekQueue q;
+    EXPECT_EQ(q.offer(Request{-5.0, &tag[0], 0}, 2.0), SeekQueue::kQueued);
+    EXPECT_DOUBLE_EQ(q.entry(0).target, 0.0);
+    EXPECT_EQ(q.offer(Request{std::nan(""), &tag[1], 0}, 2.0), SeekQueue::kDropped);
+    EXPECT_EQ(q.offer(Request{HUGE_VAL, &tag[1], 0}, 2.0), SeekQueue::kDropped);
+    EXPECT_EQ(q.count(), 1);
+}
+
+TEST(SeekStates, theEndOfTheInputEndsASeekThatFoundNothingAndTellsItsUserData) {
+    SeekQueue q;
+    q.offer(Request{100.0, &tag[3], 0}, 1.0);
+    ASSERT_TRUE(q.take(10.0, 1.0, nullptr));
+    void* done = &tag[0];
+    EXPECT_FALSE(q.endOfInput(&done)) << "still repositioning";
+    EXPECT_EQ(done, nullptr);
+    q.repositioned(true);
+    EXPECT_TRUE(q.endOfInput(&done));
+    EXPECT_EQ(done, &tag[3]);
+    EXPECT_EQ(q.state(), kIdle);
+    EXPECT_FALSE(q.endOfInput(&done));
+}
+
+struct MicrosRow {
+    const char* name;
+    double seconds;
+    int64_t micros;
+};
+
+const MicrosRow kMicrosRows[] = {
+    {"plain", 1.5, 1500000},
+    {"negative", -2.25, -2250000},
+    {"far_too_large", 1e300, INT64_C(1) << 61},
+    {"far_too_small", -1e300, -(INT64_C(1) << 61)},
+    {"no_number", std::nan(""), 0},
+};
+
+class HostSeconds : public testing::TestWithParam<MicrosRow> {};
+
+TEST_P(HostSeconds, becomeMicrosecondsWithoutOverflow) {
+    EXPECT_EQ(playtiming::toMicros(GetParam().seconds), GetParam().micros);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostSeconds, testing::ValuesIn(kMicrosRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
