@@ -365,7 +365,7 @@ void PrintTo(const OtherWriterCase& c, std::ostream* os) {
 
 class OtherWriter : public SettingsTest, public ::testing::WithParamInterface<OtherWriterCase> {};
 
-TEST_P(OtherWriter, AnotherProcesssWriteIsSeenByTheNextRead) {
+TEST_P(OtherWriter, AWriteOfAnotherProcessIsSeenByTheNextRead) {
     const OtherWriterCase& c = GetParam();
     // The store is open and its file already holds something of ours.
     if (c.productGroup)
