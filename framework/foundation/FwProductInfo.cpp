@@ -314,14 +314,22 @@ QString FwProductInfo::settingLanguage() const {
     return FwSettings::instance()->currentLanguage(defaultLanguage());
 }
 
-QString FwProductInfo::productLocalValue(LocaleField field) const {
-    const QString language = settingLanguage();
-    QString value = localValue(record(language), field);
-    if (value.isEmpty() && m_strLocaleType != language && m_strLocaleType != kEnglish)
-        value = localValue(record(m_strLocaleType), field);
-    if (value.isEmpty() && language != kEnglish)
-        value = localValue(record(kEnglish), field);
-    return value;
+QString FwProductInfo::productLocalValue(LocaleField field, LocaleOrder order, int flags) const {
+    const Product_LocaleInfo* first =
+        record(order == LO_Setting ? settingLanguage() : uiLanguage());
+    if (first && (flags & LT_BesideProductUrl) && first->strProductUrl.isEmpty())
+        first = nullptr;
+    // A record asked twice (the locale type or English being the language itself) gives
+    // the same empty text again, so the order needs no exceptions.
+    const Product_LocaleInfo* const records[] = {first, record(m_strLocaleType),
+                                                 order == LO_Setting ? record(kEnglish) : nullptr};
+    for (const Product_LocaleInfo* r : records) {
+        const QString value =
+            (flags & LT_Trimmed) ? localValue(r, field).trimmed() : localValue(r, field);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
 }
 
 QString FwProductInfo::productEnglishValue(LocaleField field) const {
@@ -470,75 +478,45 @@ bool FwProductInfo::filterProductResources() const {
 
 // ---- web addresses ---------------------------------------------------------------------
 
+// The product's own pages follow the interface language and fall back to the locale
+// type's record only; a home page or e-mail address counts beside its product address.
+
 QString FwProductInfo::homePage() const {
     const QString affiliate = affiliateText(AT_HomePage);
-    if (!affiliate.isEmpty())
-        return affiliate;
-    // A record's home page counts only when the same record has a product address.
-    const Product_LocaleInfo* r = record(uiLanguage());
-    QString value;
-    if (r && !r->strProductUrl.isEmpty())
-        value = r->strHomePage.trimmed();
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_HomePage).trimmed();
-    return value;
+    return affiliate.isEmpty()
+               ? productLocalValue(LF_HomePage, LO_Interface, LT_Trimmed | LT_BesideProductUrl)
+               : affiliate;
 }
 
 QString FwProductInfo::productUrl() const {
     const QString affiliate = affiliateText(AT_ProductUrl);
-    if (!affiliate.isEmpty())
-        return affiliate;
-    QString value = localValue(record(uiLanguage()), LF_ProductUrl).trimmed();
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_ProductUrl).trimmed();
-    return value;
+    return affiliate.isEmpty() ? productLocalValue(LF_ProductUrl, LO_Interface, LT_Trimmed)
+                               : affiliate;
 }
 
 QString FwProductInfo::salesEMail() const {
-    const Product_LocaleInfo* r = record(uiLanguage());
-    QString value;
-    if (r && !r->strProductUrl.isEmpty())
-        value = r->strSalesEMail;
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_SalesEMail);
-    return value;
+    return productLocalValue(LF_SalesEMail, LO_Interface, LT_BesideProductUrl);
 }
 
 QString FwProductInfo::supportUrl() const {
     const QString affiliate = affiliateText(AT_SupportUrl);
-    if (!affiliate.isEmpty())
-        return affiliate;
-    QString value = localValue(record(uiLanguage()), LF_SupportUrl).trimmed();
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_SupportUrl).trimmed();
-    return value;
+    return affiliate.isEmpty() ? productLocalValue(LF_SupportUrl, LO_Interface, LT_Trimmed)
+                               : affiliate;
 }
 
 QString FwProductInfo::supportEMail() const {
     const QString affiliate = affiliateText(AT_SupportEMail);
-    if (!affiliate.isEmpty())
-        return affiliate;
-    const Product_LocaleInfo* r = record(uiLanguage());
-    QString value;
-    if (r && !r->strProductUrl.isEmpty())
-        value = r->strSupportEMail;
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_SupportEMail);
-    return value;
+    return affiliate.isEmpty()
+               ? productLocalValue(LF_SupportEMail, LO_Interface, LT_BesideProductUrl)
+               : affiliate;
 }
 
 QString FwProductInfo::manualUrl() const {
-    QString value = localValue(record(uiLanguage()), LF_OnlineManual).trimmed();
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_OnlineManual).trimmed();
-    return value;
+    return productLocalValue(LF_OnlineManual, LO_Interface, LT_Trimmed);
 }
 
 QString FwProductInfo::manualFile() const {
-    QString value = localValue(record(uiLanguage()), LF_LocaleManual);
-    if (value.isEmpty())
-        value = localValue(record(m_strLocaleType), LF_LocaleManual);
-    return value;
+    return productLocalValue(LF_LocaleManual, LO_Interface);
 }
 
 bool FwProductInfo::isOnlineManual() const {

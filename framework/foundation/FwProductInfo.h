@@ -197,8 +197,22 @@ private:
     bool parseAffiliateInfoXml(const QString& content);
     void writeDebugCopy(const QString& fileName, const QString& content) const;
 
+    // The records a per-language text is looked for in, first to last.
+    enum LocaleOrder {
+        LO_Setting,   // the setting language's, the locale type's, then the English one
+        LO_Interface, // the interface language's, then the locale type's only
+    };
+    // How the texts found are taken.
+    enum LocaleTextFlag {
+        LT_AsStored = 0,
+        LT_Trimmed = 0x1,          // without surrounding white space, also for the emptiness test
+        LT_BesideProductUrl = 0x2, // the first record's text counts only beside its product address
+    };
+
     const Product_LocaleInfo* record(const QString& code) const;
-    QString productLocalValue(LocaleField field) const;
+    // The first non-empty text of the field in the records of order.
+    QString productLocalValue(LocaleField field, LocaleOrder order = LO_Setting,
+                              int flags = LT_AsStored) const;
     QString productEnglishValue(LocaleField field) const;
     QString extendLanguageParam(const QString& name, const QString& code) const;
     QString uiLanguage() const;

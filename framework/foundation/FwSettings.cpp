@@ -110,10 +110,6 @@ QString FwSettings::guidStorePath() {
     return childPath(storeRoot() + QStringLiteral("/CLSID"), guid) + QStringLiteral(".conf");
 }
 
-std::unique_ptr<QSettings> FwSettings::openMainStore() {
-    return std::make_unique<QSettings>(mainStorePath(), QSettings::IniFormat);
-}
-
 std::unique_ptr<QSettings> FwSettings::openOrganisationStore(const QString& organisation,
                                                              const QString& application) {
     const QString folder = childPath(storeRoot(), organisation);
@@ -121,18 +117,39 @@ std::unique_ptr<QSettings> FwSettings::openOrganisationStore(const QString& orga
     return std::make_unique<QSettings>(file + QStringLiteral(".conf"), QSettings::IniFormat);
 }
 
-std::unique_ptr<QSettings> FwSettings::openGuidStore() {
-    return std::make_unique<QSettings>(guidStorePath(), QSettings::IniFormat);
+QSettings& FwSettings::storeAt(OpenStore& store, const QString& path) {
+    if (!store.settings || store.path != path) {
+        store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        store.path = path;
+    }
+    return *store.settings;
+}
+
+QSettings& FwSettings::freshStoreAt(OpenStore& store, const QString& path) {
+    QSettings& settings = storeAt(store, path);
+    // Another process may have written since: sync reads the file again when it changed
+    // on disk and costs a look at its size and time when it did not.
+    settings.sync();
+    return settings;
+}
+
+void FwSettings::writeAt(OpenStore& store, const QString& path, const QString& key,
+                         const QVariant& value) {
+    QSettings& settings = storeAt(store, path);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QVariant FwSettings::storedValue(const QString& key, const QVariant& defaultValue) const {
+    return freshStoreAt(m_mainStore, mainStorePath()).value(key, defaultValue);
 }
 
 QString FwSettings::storedText(const QString& key) const {
-    return openMainStore()->value(key).toString();
+    return storedValue(key).toString();
 }
 
 void FwSettings::storeValue(const QString& key, const QVariant& value) {
-    auto store = openMainStore();
-    store->setValue(key, value);
-    store->sync();
+    writeAt(m_mainStore, mainStorePath(), key, value);
 }
 
 // ---- folders ---------------------------------------------------------------------------
@@ -271,9 +288,7 @@ QByteArray FwSettings::snapshotDirData() const {
 // ---- plain keys ------------------------------------------------------------------------
 
 QString FwSettings::snapshotFormat() const {
-    return openMainStore()
-        ->value(QStringLiteral("Snapshot/Format"), QStringLiteral("JPEG"))
-        .toString();
+    return storedValue(QStringLiteral("Snapshot/Format"), QStringLiteral("JPEG")).toString();
 }
 
 void FwSettings::setSnapshotFormat(const QString& format) {
@@ -281,7 +296,7 @@ void FwSettings::setSnapshotFormat(const QString& format) {
 }
 
 QString FwSettings::currentSkin(const QString& defaultValue) const {
-    const QVariant stored = openMainStore()->value(QStringLiteral("Skin"));
+    const QVariant stored = storedValue(QStringLiteral("Skin"));
     if (!stored.isValid())
         return defaultValue;
     const QString skin = stored.toString().trimmed();
@@ -293,7 +308,7 @@ void FwSettings::setCurrentSkin(const QString& skin) {
 }
 
 QString FwSettings::currentLanguage(const QString& defaultValue) const {
-    const QVariant stored = openMainStore()->value(QStringLiteral("Language"));
+    const QVariant stored = storedValue(QStringLiteral("Language"));
     if (!stored.isValid())
         return defaultValue;
     const QString language = stored.toString().trimmed();
@@ -325,9 +340,9 @@ void FwSettings::registerProfile(int& groupId, int& profileId, QString& videoCod
     QString* texts[13] = {};
     texts[2] = &videoCodec;
     texts[9] = &audioCodec;
-    auto store = openMainStore();
+    const QSettings& store = freshStoreAt(m_mainStore, mainStorePath());
     for (int i = 0; i < 13; ++i) {
-        const QVariant value = store->value(QLatin1String(kProfileKeys[i].key));
+        const QVariant value = store.value(QLatin1String(kProfileKeys[i].key));
         if (!value.isValid())
             continue;
         if (kProfileKeys[i].text)
@@ -346,14 +361,14 @@ void FwSettings::setRegisterProfile(int groupId, int profileId, const QString& v
         groupId,      profileId,         videoCodec,         width,      height,     frameRate,
         videoBitRate, displayRatioWidth, displayRatioHeight, audioCodec, sampleRate, audioBitRate,
         channels};
-    auto store = openMainStore();
+    QSettings& store = storeAt(m_mainStore, mainStorePath());
     for (int i = 0; i < 13; ++i)
-        store->setValue(QLatin1String(kProfileKeys[i].key), values[i]);
-    store->sync();
+        store.setValue(QLatin1String(kProfileKeys[i].key), values[i]);
+    store.sync();
 }
 
 bool FwSettings::appAutoUpdateEnabled() const {
-    return openMainStore()->value(QStringLiteral("Update/AutoEnabled"), true).toBool();
+    return storedValue(QStringLiteral("Update/AutoEnabled"), true).toBool();
 }
 
 void FwSettings::setAppAutoUpdateEnabled(bool enabled) {
@@ -361,7 +376,7 @@ void FwSettings::setAppAutoUpdateEnabled(bool enabled) {
 }
 
 quint32 FwSettings::appUpdateLastCheckTime() const {
-    return openMainStore()->value(QStringLiteral("Update/LastCheck"), 0u).toUInt();
+    return storedValue(QStringLiteral("Update/LastCheck"), 0u).toUInt();
 }
 
 void FwSettings::setAppUpdateLastCheckTime(quint32 secondsSinceEpoch) {
@@ -369,7 +384,7 @@ void FwSettings::setAppUpdateLastCheckTime(quint32 secondsSinceEpoch) {
 }
 
 bool FwSettings::isSelfVersionIncluded(bool affiliate) const {
-    return openMainStore()->value(ruleKey("Update/SelfIncluded", affiliate), false).toBool();
+    return storedValue(ruleKey("Update/SelfIncluded", affiliate), false).toBool();
 }
 
 void FwSettings::setSelfVersionIncluded(bool included, bool affiliate) {
@@ -414,7 +429,7 @@ QString FwSettings::userDownloadDir() const {
 }
 
 QVariant FwSettings::applicationParam(const QString& key, const QVariant& defaultValue) const {
-    const QVariant stored = openMainStore()->value(key);
+    const QVariant stored = storedValue(key);
     return stored.isValid() ? stored : defaultValue;
 }
 
@@ -430,13 +445,11 @@ QString FwSettings::savePathUserGuid() const {
 }
 
 QVariant FwSettings::readValueUnderGuid(const QString& key, const QVariant& defaultValue) const {
-    return openGuidStore()->value(key, defaultValue);
+    return freshStoreAt(m_guidStore, guidStorePath()).value(key, defaultValue);
 }
 
 void FwSettings::setValueUnderGuid(const QString& key, const QVariant& value) {
-    auto store = openGuidStore();
-    store->setValue(key, value);
-    store->sync();
+    writeAt(m_guidStore, guidStorePath(), key, value);
 }
 
 QString FwSettings::affilateSpacialContents() const {

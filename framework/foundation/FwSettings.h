@@ -11,8 +11,8 @@
 
 class QSettings;
 
-// The current user's settings of the product. Every accessor opens the store anew
-// and writes at once; nothing is kept in memory.
+// The current user's settings of the product. Every read sees the store's file as it is
+// now, other processes' writes included, and every write goes to the file at once.
 //
 // The main store is an INI file under the user's configuration folder named after
 // the company's full name and the product's native name; the product group (keyed
@@ -127,11 +127,26 @@ private:
     FwSettings();
     Q_DISABLE_COPY(FwSettings)
 
-    static std::unique_ptr<QSettings> openMainStore();
-    static std::unique_ptr<QSettings> openGuidStore();
+    // One store's settings object, kept while the store's file stays where it is.
+    struct OpenStore {
+        QString path;
+        std::unique_ptr<QSettings> settings;
+    };
+
     static QString storeRoot();
+    // The store's object for the file at path; a store whose file moved (another root,
+    // product or company) is opened again there.
+    static QSettings& storeAt(OpenStore& store, const QString& path);
+    // The same, brought up to date with the file for reading.
+    static QSettings& freshStoreAt(OpenStore& store, const QString& path);
+    static void writeAt(OpenStore& store, const QString& path, const QString& key,
+                        const QVariant& value);
+    QVariant storedValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
     QString storedText(const QString& key) const;
     void storeValue(const QString& key, const QVariant& value);
+
+    mutable OpenStore m_mainStore;
+    mutable OpenStore m_guidStore;
 
     static FwSettings* m_pInstance;
 };

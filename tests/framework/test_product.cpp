@@ -98,15 +98,23 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
     *os << c.language << " " << c.query;
 }
 
-class ProductQuery : public ::testing::TestWithParam<QueryCase> {};
+std::string queryRowName(const ::testing::TestParamInfo<QueryCase>& info) {
+    return std::string(info.param.query) + "_" + info.param.language;
+}
 
-TEST_P(ProductQuery, AnswersWithItsLanguageFallbacks) {
-    const QueryCase& c = GetParam();
+// Asks the query of the description in the row's language.
+void expectAnswer(const char* description, const QueryCase& c) {
     ProductFixture f;
-    ASSERT_TRUE(f.product()->parseProductInfoContent(kDescription));
+    ASSERT_TRUE(f.product()->parseProductInfoContent(description));
     f.useLanguage(c.language);
     ASSERT_EQ(FwResourceMgr::instance()->currentLanguage(), c.language);
     EXPECT_EQ(c.ask(*f.product()), QString::fromUtf8(c.expected));
+}
+
+class ProductQuery : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ProductQuery, AnswersWithItsLanguageFallbacks) {
+    expectAnswer(kDescription, GetParam());
 }
 
 QString yes(bool b) {
@@ -158,10 +166,79 @@ INSTANTIATE_TEST_SUITE_P(
         Q("en", afterUninstallUrl, "http://en.example/bye?x=1&v=2.6"),
         Q("fr", afterUninstallUrl, "http://fr.example/bye?v=2.6"),
         Q("de", afterUninstallUrl, "http://fr.example/bye?v=2.6"),
-        Q("ja", afterUninstallCountingUrl, "")),
-    [](const ::testing::TestParamInfo<QueryCase>& info) {
-        return std::string(info.param.query) + "_" + info.param.language;
-    });
+        Q("ja", afterUninstallCountingUrl, ""),
+        // Without a record of the language asked for, the locale type's record answers
+        // first; with one, its own text.
+        Q("ja", productUrl, "http://fr.example/product"),
+        Q("en", productUrl, "http://en.example/product"), Q("ja", salesEMail, "sales@fr"),
+        Q("ja", supportUrl, "http://fr.example/support"), Q("ja", supportEMail, "support@fr"),
+        Q("en", manualUrl, "http://en.example/manual"), Q("ja", manualFile, "manual_fr.pdf"),
+        Q("ja", updateUrl, "http://en.example/update"),
+        Q("en", afterInstallForceUrl, "http://en.example/force"),
+        Q("en", customAffiliateControlUrl, "http://en.example/control"),
+        Q("ja", afterInstallCountingUrl, "http://en.example/count-in"),
+        Q("en", afterInstallCountingUrl, "http://en.example/count-in"),
+        Q("ja", afterInstallUrl, "http://en.example/welcome"),
+        Q("en", afterInstallUrl, "http://en.example/welcome"),
+        Q("ja", afterUninstallUrl, "http://fr.example/bye?v=2.6")),
+    queryRowName);
+
+// Locale type de with an empty record; only the English record holds texts.
+const char* const kEnglishOnlyDescription = R"(<ProductInfo><Product>
+    <LocaleType>de</LocaleType><Version>3.1</Version>
+    <Language lang="de"/>
+    <Language lang="en">
+      <HomePage>http://en/home</HomePage><ProductUrl>http://en/product</ProductUrl>
+      <SalesEMail>sales@en</SalesEMail><SupportUrl>http://en/support</SupportUrl>
+      <SupportEMail>support@en</SupportEMail><UpdateUrl>http://en/update</UpdateUrl>
+      <CustomAffiliateControlUrl>http://en/control</CustomAffiliateControlUrl>
+      <AfterUninstallUrl>http://en/bye</AfterUninstallUrl>
+      <AfterInstallUrl enable="1">http://en/welcome</AfterInstallUrl>
+      <AfterInstallForceUrl>http://en/force</AfterInstallForceUrl>
+      <AfterInstallCountingUrl>http://en/count-in</AfterInstallCountingUrl>
+      <AfterUninstallCountingUrl>http://en/count-out</AfterUninstallCountingUrl>
+      <FacebookUrl>http://en/social</FacebookUrl>
+      <OnlineManual>http://en/manual</OnlineManual><LocaleManual>manual_en.pdf</LocaleManual>
+    </Language>
+</Product></ProductInfo>)";
+
+class ProductEnglishFallback : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ProductEnglishFallback, ReachesEnglishOnlyForTheSettingLanguagesQueries) {
+    expectAnswer(kEnglishOnlyDescription, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ProductEnglishFallback,
+                         ::testing::Values(
+                             // The interface language's queries stop at the locale type's record.
+                             Q("en", homePage, "http://en/home"), Q("ja", homePage, ""),
+                             Q("en", productUrl, "http://en/product"), Q("ja", productUrl, ""),
+                             Q("en", salesEMail, "sales@en"), Q("ja", salesEMail, ""),
+                             Q("en", supportUrl, "http://en/support"), Q("ja", supportUrl, ""),
+                             Q("en", supportEMail, "support@en"), Q("ja", supportEMail, ""),
+                             Q("en", manualUrl, "http://en/manual"), Q("ja", manualUrl, ""),
+                             Q("en", manualFile, "manual_en.pdf"), Q("ja", manualFile, ""),
+                             // The setting language's queries end at the English record.
+                             Q("en", customAffiliateControlUrl, "http://en/control"),
+                             Q("ja", customAffiliateControlUrl, "http://en/control"),
+                             Q("de", customAffiliateControlUrl, "http://en/control"),
+                             Q("en", afterInstallUrl, "http://en/welcome"),
+                             Q("ja", afterInstallUrl, "http://en/welcome"),
+                             Q("en", afterInstallForceUrl, "http://en/force"),
+                             Q("ja", afterInstallForceUrl, "http://en/force"),
+                             Q("en", afterUninstallUrl, "http://en/bye?v=3.1"),
+                             Q("ja", afterUninstallUrl, "http://en/bye?v=3.1"),
+                             Q("en", afterInstallCountingUrl, "http://en/count-in"),
+                             Q("ja", afterInstallCountingUrl, "http://en/count-in"),
+                             Q("en", afterUninstallCountingUrl, "http://en/count-out"),
+                             Q("ja", afterUninstallCountingUrl, "http://en/count-out"),
+                             Q("en", facebookUrl, "http://en/social"),
+                             Q("ja", facebookUrl, "http://en/social"),
+                             // The update address is the English record's for every language.
+                             Q("ja", updateUrl, "http://en/update")),
+                         [](const ::testing::TestParamInfo<QueryCase>& info) {
+                             return std::string(info.param.query) + "_" + info.param.language;
+                         });
 
 TEST(ProductLanguages, InterfaceAndSettingLanguageEachChooseTheirOwnQueries) {
     ProductFixture f;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -333,6 +334,121 @@ TEST(SettingsStore, WithoutADescriptionTheStoreStillHasAPlace) {
         FwSettings::mainStorePath().startsWith(layout.root() + "/config/Unknown Organization/"));
     settings->setValueUnderGuid("k", "v");
     EXPECT_EQ(settings->readValueUnderGuid("k", QVariant()).toString(), "v");
+}
+
+// ---- other writers and other places ---------------------------------------------------
+
+// Writes a store's file from a second process, as another instance of the product would:
+// "key=value" sets a key, "-key" removes it.
+bool writeFromAnotherProcess(const QString& file, const QStringList& changes) {
+    QProcess writer;
+    writer.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                     QStringLiteral("/fw_settings_writer_helper"),
+                 QStringList{file} + changes);
+    return writer.waitForFinished(60000) && writer.exitStatus() == QProcess::NormalExit &&
+           writer.exitCode() == 0;
+}
+
+struct OtherWriterCase {
+    const char* name;
+    bool productGroup;
+    const char* key;
+    const char* value;
+    std::function<QVariant(FwSettings&)> read;
+    QVariant absent;
+    QVariant written;
+};
+
+void PrintTo(const OtherWriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OtherWriter : public SettingsTest, public ::testing::WithParamInterface<OtherWriterCase> {};
+
+TEST_P(OtherWriter, AWriteOfAnotherProcessIsSeenByTheNextRead) {
+    const OtherWriterCase& c = GetParam();
+    // The store is open and its file already holds something of ours.
+    if (c.productGroup)
+        settings->setValueUnderGuid("ours", "kept");
+    else
+        settings->setApplicationParam("Ours/key", "kept");
+    EXPECT_EQ(c.read(*settings), c.absent);
+    const QString file = c.productGroup ? FwSettings::guidStorePath() : FwSettings::mainStorePath();
+
+    ASSERT_TRUE(writeFromAnotherProcess(file, {QString("%1=%2").arg(c.key, c.value)}));
+    EXPECT_EQ(c.read(*settings), c.written);
+    ASSERT_TRUE(writeFromAnotherProcess(file, {QString("-%1").arg(c.key)}));
+    EXPECT_EQ(c.read(*settings), c.absent);
+
+    // Our next write keeps what the other process left in the file.
+    ASSERT_TRUE(writeFromAnotherProcess(file, {"Theirs/key=also kept"}));
+    settings->setSnapshotFormat("GIF");
+    settings->setValueUnderGuid("mine", "1");
+    QSettings raw(file, QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Theirs/key").toString(), "also kept");
+    EXPECT_EQ(raw.value(c.productGroup ? "ours" : "Ours/key").toString(), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, OtherWriter,
+    ::testing::Values(
+        OtherWriterCase{"snapshotFormat", false, "Snapshot/Format", "TIFF",
+                        [](FwSettings& s) { return QVariant(s.snapshotFormat()); },
+                        QVariant("JPEG"), QVariant("TIFF")},
+        OtherWriterCase{"currentLanguage", false, "Language", "de",
+                        [](FwSettings& s) { return QVariant(s.currentLanguage("en")); },
+                        QVariant("en"), QVariant("de")},
+        OtherWriterCase{"outputVideoDir", false, "Output/Video", "/tmp",
+                        [](FwSettings& s) { return QVariant(s.outputVideoDir()); },
+                        QVariant(kRoot + "/Video"), QVariant("/tmp")},
+        OtherWriterCase{"isRealForceAppUpdate", false, "Update/ForceMinVersion", "3.0",
+                        [](FwSettings& s) { return QVariant(s.isRealForceAppUpdate()); },
+                        QVariant(false), QVariant(true)},
+        OtherWriterCase{"registerProfile", false, "Profile/nWidth", "1920",
+                        [](FwSettings& s) {
+                            int n[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+                            QString video, audio;
+                            s.registerProfile(n[0], n[1], video, n[2], n[3], n[4], n[5], n[6], n[7],
+                                              audio, n[8], n[9], n[10]);
+                            return QVariant(n[2]);
+                        },
+                        QVariant(-1), QVariant(1920)},
+        OtherWriterCase{"readValueUnderGuid", true, "custom_affiliate_control", "0",
+                        [](FwSettings& s) {
+                            return QVariant(
+                                s.readValueUnderGuid("custom_affiliate_control", 1).toInt());
+                        },
+                        QVariant(1), QVariant(0)},
+        OtherWriterCase{"affilateSpacialContents", true, "affiliateSpecial", "<special/>",
+                        [](FwSettings& s) { return QVariant(s.affilateSpacialContents()); },
+                        QVariant(""), QVariant("<special/>")}),
+    [](const ::testing::TestParamInfo<OtherWriterCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(SettingsTest, AnotherStoreRootIsReadAndWrittenFromTheNextCallOn) {
+    const QString first = layout.root() + "/config";
+    const QString second = layout.root() + "/other";
+    settings->setSnapshotFormat("PNG");
+    settings->setValueUnderGuid("affini", "first");
+
+    FwSettings::setStoreRootOverride(second);
+    EXPECT_EQ(settings->snapshotFormat(), "JPEG");
+    EXPECT_FALSE(settings->readValueUnderGuid("affini", QVariant()).isValid());
+    settings->setSnapshotFormat("BMP");
+    settings->setValueUnderGuid("affini", "second");
+    EXPECT_EQ(QSettings(second + "/Acme Software/Studio.conf", QSettings::IniFormat)
+                  .value("Snapshot/Format")
+                  .toString(),
+              "BMP");
+    EXPECT_EQ(QSettings(second + "/CLSID/{AAAA-BBBB}.conf", QSettings::IniFormat)
+                  .value("affini")
+                  .toString(),
+              "second");
+
+    FwSettings::setStoreRootOverride(first);
+    EXPECT_EQ(settings->snapshotFormat(), "PNG");
+    EXPECT_EQ(settings->readValueUnderGuid("affini", QVariant()).toString(), "first");
 }
 
 // ---- versions and the update rules -----------------------------------------------------
