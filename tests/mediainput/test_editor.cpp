@@ -1,3 +1,4 @@
+#include "FakeMedia.h"
 #include "LogCapture.h"
 #include "StreamEditor.h"
 #include "test_editor_kit.h"
@@ -270,6 +271,39 @@ TEST(EditorVideo, ChangedInputRebuildsAndScalesTheCrop) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->width, 280);
     EXPECT_EQ(rig.editor.changeInput("nope", &bigger), AVERROR(EINVAL));
+}
+
+// A decoder may name its pixel format only with its first picture.
+TEST(EditorVideo, StreamWithoutAPixelFormatYetGetsItsGraphWithTheFirstPicture) {
+    mp::test::FakeMediaStream stream(nullptr, 0, AVMEDIA_TYPE_VIDEO);
+    stream.setSrcProp(videoProps(320, 240, AV_PIX_FMT_NONE));
+    StreamEditor editor;
+    const EditConf conf;
+    ASSERT_EQ(editor.init(std::string(), {"i0"}, {&stream}, {&conf}), 0);
+    EXPECT_FALSE(editor.hasGraph());
+    int w = 0, h = 0;
+    editor.getVideoSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    Frame f = videoFrame(320, 240, 0, 70);
+    EXPECT_EQ(editor.pushFrame("i0", f.get()), 0) << "nowhere to go yet";
+    EXPECT_EQ(editor.takeOutput(), nullptr);
+
+    stream.setSrcProp(videoProps(320, 240));
+    ASSERT_EQ(editor.changeInput("i0", nullptr), 0);
+    EXPECT_TRUE(editor.hasGraph());
+    ASSERT_EQ(editor.pushFrame("i0", f.get()), 1);
+    Frame out(editor.takeOutput());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(lumaAt(out.get(), 10, 10), 70);
+}
+
+// Descriptions the caller hands in are taken as they are: an unknown format there is refused.
+TEST(EditorVideo, GivenDescriptionWithoutAPixelFormatIsRefused) {
+    Rig rig;
+    EXPECT_LT(rig.init(AVMEDIA_TYPE_VIDEO, {EditConf()}, {videoProps(320, 240, AV_PIX_FMT_NONE)}),
+              0);
+    EXPECT_FALSE(rig.editor.hasGraph());
 }
 
 TEST(EditorGraph, RefusedGraphTextFailsAndLeavesNoGraph) {

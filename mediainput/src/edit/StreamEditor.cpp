@@ -358,6 +358,18 @@ int StreamEditor::composeAndBuild(const std::string& name) {
         mainText_ += ";" + rewriteLabels(customGraph_, outputs);
     auxText_ = mainText_;
 
+    // A stream whose decoder has not named its pixel format yet gives it with its first
+    // picture, whose change of format rebuilds the graph; until then there is nothing to edit.
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO) {
+        for (const auto& [inName, in] : inputs_) {
+            if (in.stream && !in.hasProps && in.props.video.pixFmt < 0) {
+                miLog(kBuildTag, MI_LOG_INFO,
+                      "Pixel format of %s not known yet, the graph waits for its first frame",
+                      inName.c_str());
+                return 0;
+            }
+        }
+    }
     miLog(kBuildTag, MI_LOG_INFO, "Ready to construct a filter graph: %s", mainText_.c_str());
     int ret = buildGraph(main_, mainText_);
     if (ret < 0)
