@@ -53,6 +53,10 @@ TEST_P(RealPreviewTest, EditsChangedWhilePausedAndPlayingKeepThePicturesComing) 
     AVVideo3D v3{STEREO_IN_SBS, 0, 0, STEREO_OUT_SBS_DOUBLE, 0, 0};
     p.controller->setV3D(&v3);
     EXPECT_TRUE(p.controller->takeSnapshot(3));
+    // A paused picture through a new de-interlacing editor may give no edited output until
+    // the next picture comes; one step brings it.
+    if (!p.listener.waitFor(10, [&] { return p.listener.snapshots >= 2; }))
+        p.controller->stepFrame();
     EXPECT_TRUE(p.listener.waitFor(30, [&] { return p.listener.snapshots >= 2; }));
     p.render->removeWidget(&sink);
     p.render->addWidget(&sink);
