@@ -2,6 +2,7 @@
 
 #include "FwColorDialogMath.h"
 #include "FwColorDialogParts.h"
+#include "FwChooserForm.h"
 #include "FwDialogForm.h"
 #include "FwSettings.h"
 
