@@ -1,8 +1,8 @@
 #include "FwColorDialog.h"
 
+#include "FwChooserForm.h"
 #include "FwColorDialogMath.h"
 #include "FwColorDialogParts.h"
-#include "FwChooserForm.h"
 #include "FwDialogForm.h"
 #include "FwSettings.h"
 
