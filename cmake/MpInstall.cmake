@@ -63,17 +63,10 @@ mp_install_library(MpMediaInput
     PC_REQUIRES_PRIVATE libass)
 
 if(TARGET Framework)
-    # Only the headers of what the library exports make its interface; the others serve
-    # its own files and tests and stay in the source tree.
-    file(GLOB fw_candidates ${PROJECT_SOURCE_DIR}/framework/foundation/*.h
+    # The folder decides: the headers beside the library's public classes are its interface;
+    # those under private/ serve its own files and tests and stay in the source tree.
+    file(GLOB fw_headers ${PROJECT_SOURCE_DIR}/framework/foundation/*.h
         ${PROJECT_SOURCE_DIR}/framework/windows/*.h)
-    set(fw_headers "")
-    foreach(header ${fw_candidates})
-        file(STRINGS ${header} exported REGEX "FW_API|^#define FW_API")
-        if(exported)
-            list(APPEND fw_headers ${header})
-        endif()
-    endforeach()
     mp_install_library(Framework
         HEADERS ${fw_headers}
         CMAKE_DEPENDS "find_dependency(Qt5 5.15 COMPONENTS Core Gui Widgets Network Xml)"

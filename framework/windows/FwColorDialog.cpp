@@ -1,5 +1,6 @@
 #include "FwColorDialog.h"
 
+#include "FwChooserForm.h"
 #include "FwColorDialogMath.h"
 #include "FwColorDialogParts.h"
 #include "FwDialogForm.h"

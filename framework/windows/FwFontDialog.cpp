@@ -1,5 +1,6 @@
 #include "FwFontDialog.h"
 
+#include "FwChooserForm.h"
 #include "FwDialogForm.h"
 #include "FwFontDialogRules.h"
 #include "FwResourceMgr.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FwChooserForm.h"
+#include "FwChooserLink.h"
 #include "FwDialogBase.h"
 #include "FwExport.h"
 

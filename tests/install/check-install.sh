@@ -34,6 +34,16 @@ for lib in $(echo "$libs" | tr ',' ' '); do
         $(pkg-config --cflags --libs "$lib") || fail "pkg-config $lib host did not build"
     out=$(LD_LIBRARY_PATH="$libdir" "$tmp/pc-$lib") || fail "pkg-config $lib host did not run"
     [ "$out" = "host ok" ] || fail "pkg-config $lib host printed '$out'"
+    # A host may include any installed header of the framework first: each one must bring
+    # what it needs.
+    if [ "$lib" = Framework ]; then
+        for header in "$prefix/include/$lib"/*.h; do
+            name=$(basename "$header")
+            # shellcheck disable=SC2046
+            echo "#include <$name>" | c++ -std=c++17 -fPIC -fsyntax-only $flags -x c++ - \
+                $(pkg-config --cflags "$lib") || fail "header $name does not compile on its own"
+        done
+    fi
     echo "$lib: installed with soname $soname; hosts built through find_package and pkg-config"
 done
 

@@ -1,17 +1,12 @@
 #pragma once
 
-#include "FwDialogForm.h"
-
 #include <QByteArray>
+#include <QObject>
 #include <QPointer>
 
-class QDialog;
-
-// What the colour and font choosers share beyond the dialog form.
+// The colour and font choosers hold this by value, so their headers need its layout; the
+// rest of what the choosers share stays in private/FwChooserForm.h.
 namespace FwChooserForm {
-
-// OK (the default button, accepts) and Cancel (rejects) in a button frame of fixed height.
-QDialogButtonBox* addOkCancel(QDialog* dialog, const FwDialogForm::Client& client);
 
 // The connection that a chooser's open makes from its result signal to a receiver,
 // undone by the next done; a receiver that went away is simply forgotten.
