@@ -5,7 +5,7 @@
 // It prints how the preview played (wall time, pictures, audio/video offset) and, last,
 // the CPU time of each side.
 #include "../tests/player/video/PreviewKit.h"
-#include "control/IVideoSink.h"
+#include "IVideoSink.h"
 #include "control/MpPlayController.h"
 #include "control/MpPlayCtrlThread.h"
 #include "video/MpVideoRender.h"

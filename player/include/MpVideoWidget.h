@@ -8,7 +8,7 @@
 #include <QOpenGLWidget>
 #include <atomic>
 
-#include "../control/IVideoSink.h"
+#include "IVideoSink.h"
 #include "MpPlayerExport.h"
 
 class TPlanarBuffer;

@@ -5,7 +5,7 @@
 // of subtitles, the video editor in two slots, and the outputs of a displayed picture
 // (listener frames, snapshots, preview widgets).
 
-#include "control/IVideoSink.h"
+#include "IVideoSink.h"
 #include "control/PlayInterfaces.h"
 #include "video/ScalerBlock.h"
 #include "video/VideoTiming.h"

@@ -3,7 +3,7 @@
 // Fakes around the video render: a controller side whose answers the test sets, a widget
 // that keeps what it was handed, an injected clock, and small frames made in memory.
 
-#include "control/IVideoSink.h"
+#include "IVideoSink.h"
 #include "control/PlayInterfaces.h"
 #include "video/MpVideoRender.h"
 #include "video/TPlanarBuffer.h"
