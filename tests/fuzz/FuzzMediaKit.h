@@ -20,6 +20,24 @@ inline std::string mediaDir() {
     return MP_FUZZ_MEDIA_DIR_DEFAULT;
 }
 
+// The text with "@1" to "@5" replaced by the paths of the generated clips, so that
+// fuzzed descriptions and input strings reach real streams.
+inline std::string expandAliases(const std::string& text) {
+    static const char* const clips[] = {"h264_aac.mp4", "two_audio_srt.mkv", "audio.wav",
+                                        "rgba.png", "subs.srt"};
+    static const std::string dir = mediaDir();
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '@' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '5') {
+            out += dir + "/" + clips[text[i + 1] - '1'];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // Reads up to maxPackets packets or until the end, an error or the deadline.
 inline void readSome(avMediainputfile* file, int maxPackets, std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;

@@ -6,26 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-const char* const kClips[] = {"h264_aac.mp4", "two_audio_srt.mkv", "audio.wav", "rgba.png",
-                              "subs.srt"};
-
-std::string expandAliases(const std::string& text) {
-    static const std::string dir = fuzzkit::mediaDir();
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '@' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '5') {
-            out += dir + "/" + kClips[text[i + 1] - '1'];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzkit::quietLogOnce();
@@ -37,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t seek = int64_t(data[0] >> 2) * 100000;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    avMediainputfile* file = avMedia_ParseInputFileSimple(expandAliases(text).c_str());
+    avMediainputfile* file = avMedia_ParseInputFileSimple(fuzzkit::expandAliases(text).c_str());
     if (file)
         fuzzkit::exercise(file, appType, seek);
     return 0;

@@ -16,23 +16,6 @@ extern "C" {
 
 namespace {
 
-const char* const kClips[] = {"h264_aac.mp4", "two_audio_srt.mkv", "audio.wav", "rgba.png",
-                              "subs.srt"};
-
-std::string expandAliases(const std::string& text) {
-    static const std::string dir = fuzzkit::mediaDir();
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '@' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '5') {
-            out += dir + "/" + kClips[text[i + 1] - '1'];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Options whose job is writing files where the string says: a fuzzer must not aim them
 // at the machine it runs on.
 bool writesFiles(const std::string& text) {
@@ -56,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int level = av_log_get_level();
     MpPlayer player;
     avMediainputfile* file =
-        player.parseFnInput(QString::fromUtf8(("prog " + expandAliases(text)).c_str()));
+        player.parseFnInput(QString::fromUtf8(("prog " + fuzzkit::expandAliases(text)).c_str()));
     if (file)
         fuzzkit::exercise(file, 1, 1000000);
     fnopt_ReleaseAll(0); // the first input was ours and is closed already
