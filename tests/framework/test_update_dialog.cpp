@@ -354,12 +354,15 @@ TEST_F(UpdateFlow, APlainHttpPackageIsRefusedByDefaultAndNothingIsRequested) {
 
 TEST_F(UpdateFlow, AUserAskedCheckShowsTheProgressDialogThenTheNotice) {
     offerAnswer();
+    updates.hold(); // the answer waits until the progress dialog was seen
     HostWindow window;
     window.show();
     QString title;
     // The check's result closes the progress dialog; the notice follows once it has gone.
-    script.then(QStringLiteral("FwProgressDialog"), QString(),
-                [&title](QWidget* progress) { title = progress->windowTitle(); });
+    script.then(QStringLiteral("FwProgressDialog"), QString(), [this, &title](QWidget* progress) {
+        title = progress->windowTitle();
+        updates.release();
+    });
     script.then(QStringLiteral("FwUpdateDialog"), QStringLiteral("btnRemindMeLater"));
     window.on_update();
     EXPECT_EQ(title, QStringLiteral("Check for Updates"));
@@ -387,6 +390,7 @@ TEST_F(UpdateFlow, CancellingTheProgressDialogCancelsTheCheck) {
 
 TEST_F(UpdateFlow, WhileInteractionIsDisabledAResultLeavesTheProgressDialogOpen) {
     offerAnswer();
+    updates.hold();
     HostWindow window;
     window.show();
     window.setMainWindowInteractionEnabled(false);
@@ -395,6 +399,7 @@ TEST_F(UpdateFlow, WhileInteractionIsDisabledAResultLeavesTheProgressDialogOpen)
                 [this, &stillOpen](QWidget* progress) {
                     QSignalSpy result(Framework::applicationUpdate(),
                                       &FwApplicationUpdate::appUpdateCheckResult);
+                    updates.release();
                     EXPECT_TRUE(result.wait(10000));
                     stillOpen = progress->isVisible();
                 });

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace mp::test {
@@ -192,6 +193,29 @@ void HttpTestServer::setHandler(Handler handler) {
     m_handler = std::move(handler);
 }
 
+void HttpTestServer::hold() {
+    m_held = true;
+}
+
+void HttpTestServer::release() {
+    m_held = false;
+    const auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (const auto& [socket, answer] : waiting)
+        answerPending(socket, answer);
+}
+
+// Writes an answer that waited, then goes on with what else arrived on that connection.
+void HttpTestServer::answerPending(QTcpSocket* socket, const HttpAnswer& answer) {
+    auto c = m_connections.find(socket);
+    if (c == m_connections.end())
+        return;
+    c->second.busy = false;
+    writeAnswer(socket, answer);
+    if (!answer.closeAfter)
+        serve(socket);
+}
+
 bool HttpTestServer::waitForRequests(int count, int timeoutMs) {
     if (requestCount() >= count)
         return true;
@@ -224,6 +248,9 @@ void HttpTestServer::onNewConnection() {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_connections.erase(socket);
+            m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                           [socket](const auto& w) { return w.first == socket; }),
+                            m_waiting.end());
             socket->deleteLater();
         });
         serve(socket);
@@ -258,17 +285,15 @@ void HttpTestServer::serve(QTcpSocket* socket) {
             it->second.busy = true;
             return;
         }
+        if (m_held) {
+            it->second.busy = true;
+            m_waiting.emplace_back(socket, answer);
+            return;
+        }
         if (answer.delayMs > 0) {
             it->second.busy = true;
-            QTimer::singleShot(answer.delayMs, socket, [this, socket, answer] {
-                auto c = m_connections.find(socket);
-                if (c == m_connections.end())
-                    return;
-                c->second.busy = false;
-                writeAnswer(socket, answer);
-                if (!answer.closeAfter)
-                    serve(socket);
-            });
+            QTimer::singleShot(answer.delayMs, socket,
+                               [this, socket, answer] { answerPending(socket, answer); });
             return;
         }
         if (answer.trickleMs > 0) {

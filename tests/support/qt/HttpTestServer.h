@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <QSslCertificate>
 #include <QSslKey>
@@ -65,6 +66,10 @@ public:
     void enqueue(const HttpAnswer& answer);
     void setDefaultAnswer(const HttpAnswer& answer); // 404 until set
     void setHandler(Handler handler);
+    // While held, requests are read and recorded but wait for release() to be answered, so
+    // a test can look at what the client shows before the answer arrives.
+    void hold();
+    void release();
 
     QList<HttpRequest> requests() const { return m_requests; }
     int requestCount() const { return m_requests.size(); }
@@ -89,6 +94,7 @@ private:
     bool takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed);
     HttpAnswer answerFor(const HttpRequest& request);
     void writeAnswer(QTcpSocket* socket, const HttpAnswer& answer);
+    void answerPending(QTcpSocket* socket, const HttpAnswer& answer);
     void trickleBody(QTcpSocket* socket, const HttpAnswer& answer);
 
     QTcpServer* m_server = nullptr;
@@ -98,6 +104,8 @@ private:
     Handler m_handler;
     QList<HttpRequest> m_requests;
     std::function<void()> m_onRequest;
+    bool m_held = false;
+    std::vector<std::pair<QTcpSocket*, HttpAnswer>> m_waiting;
 };
 
 } // namespace mp::test
