@@ -1,10 +1,12 @@
 #include "InputRegistry.h"
 
+#include "FfHandles.h"
 #include "Gen3DInput.h"
 #include "LoopMediaInput.h"
 #include "MergeMediaInput.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
+#include "NestedInputs.h"
 #include "NormalInputFile.h"
 #include "PaddedInput.h"
 #include "ParallelInput.h"
@@ -26,9 +28,8 @@ constexpr int kMaxNesting = 32;
 
 struct LentOptions {
     FnInputParams params;
-    AVDictionary* ownFormatOpts = nullptr; // the engine's copy once it added options
+    ff::Dictionary ownFormatOpts; // the engine's copy once it added options
     LentOptions() { std::memset(&params, 0, sizeof(params)); }
-    ~LentOptions() { av_dict_free(&ownFormatOpts); }
 };
 
 thread_local LentOptions t_lent;
@@ -48,6 +49,25 @@ const std::pair<const char*, InputCreator> kInputKinds[] = {
     {"sub2v", &createInput<Sub2VInput>},
     // clang-format on
 };
+
+// The inputs open what their descriptions name through the table, which they cannot see.
+// Nothing is built here: the table still comes on first use.
+class RegistryOpener final : public NestedInputOpener {
+public:
+    MediaInputBase* openDescription(const std::string& text) override {
+        return parseInputDescription(text);
+    }
+    FnInputParams* lentOptions() override { return MediaInputRegistry::instance().lentOptions(); }
+    void setLentFormatOption(const char* key, const char* value) override {
+        MediaInputRegistry::instance().setLentFormatOption(key, value);
+    }
+};
+
+RegistryOpener g_registryOpener;
+
+const struct OpenerInstaller {
+    OpenerInstaller() { installNestedInputOpener(&g_registryOpener); }
+} kOpenerInstaller;
 
 } // namespace
 
@@ -78,15 +98,15 @@ void MediaInputRegistry::lendOptions(const FnInputParams* options) {
 }
 
 void MediaInputRegistry::clearLentOptions() {
-    av_dict_free(&t_lent.ownFormatOpts);
+    t_lent.ownFormatOpts.reset();
     std::memset(&t_lent.params, 0, sizeof(FnInputParams));
 }
 
 void MediaInputRegistry::setLentFormatOption(const char* key, const char* value) {
-    if (!t_lent.ownFormatOpts && t_lent.params.formatOpts)
-        av_dict_copy(&t_lent.ownFormatOpts, t_lent.params.formatOpts, 0);
-    av_dict_set(&t_lent.ownFormatOpts, key, value, 0);
-    t_lent.params.formatOpts = t_lent.ownFormatOpts;
+    if (!t_lent.ownFormatOpts.get() && t_lent.params.formatOpts)
+        av_dict_copy(t_lent.ownFormatOpts.out(), t_lent.params.formatOpts, 0);
+    av_dict_set(t_lent.ownFormatOpts.out(), key, value, 0);
+    t_lent.params.formatOpts = t_lent.ownFormatOpts.get();
 }
 
 MediaInputBase* parseInputDescription(const std::string& text) {

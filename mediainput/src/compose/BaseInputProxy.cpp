@@ -1,8 +1,8 @@
 #include "BaseInputProxy.h"
 
-#include "InputRegistry.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
+#include "NestedInputs.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ extern "C" {
 
 BaseInputProxy::BaseInputProxy(bool parallel) : parallel_(parallel ? 1 : 0) {
     registerKey("fn", [this](const std::string& value) {
-        MediaInputBase* input = parseInputDescription(value);
+        MediaInputBase* input = nestedInputOpener().openDescription(value);
         if (!input) {
             miLog(mitag::kBase, MI_LOG_ERROR, "Can not create the input as a normal type");
             return;

@@ -3,11 +3,11 @@
 #include "DShowInput.h"
 #include "FfHandles.h"
 #include "FfMediaInput.h"
-#include "InputRegistry.h"
 #include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "MiUtil.h"
+#include "NestedInputs.h"
 #include "StreamEditor.h"
 
 #include <algorithm>
@@ -56,9 +56,9 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
             miLog(mitag::kNormalUpper, MI_LOG_ERROR, "probe param is not right");
             return;
         }
-        MediaInputRegistry& registry = MediaInputRegistry::instance();
-        registry.setLentFormatOption("probesize", v[0].c_str());
-        registry.setLentFormatOption("analyzeduration", v[1].c_str());
+        NestedInputOpener& opener = nestedInputOpener();
+        opener.setLentFormatOption("probesize", v[0].c_str());
+        opener.setLentFormatOption("analyzeduration", v[1].c_str());
     });
     registerKey("crop", [this](const std::string& value) {
         std::vector<int> v;
@@ -159,7 +159,7 @@ void NormalInputFile::openFile(const std::string& path) {
 
 MediaInputBase* NormalInputFile::openInputWith(const char* path, MediaInputBase* input) {
     input->setEditConf(&conf_);
-    return input->open(path, MediaInputRegistry::instance().lentOptions()) ? input : nullptr;
+    return input->open(path, nestedInputOpener().lentOptions()) ? input : nullptr;
 }
 
 void NormalInputFile::onParsed() {

@@ -2,10 +2,10 @@
 
 #include "CLocale.h"
 #include "EditChainStream.h"
-#include "InputRegistry.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "MiUtil.h"
+#include "NestedInputs.h"
 #include "StreamEditor.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ bool WaterMStream::openWatermark(const std::string& fileName) {
     fileName_ = fileName;
     dropInput();
     watermarkEnded_ = false;
-    input_.reset(parseInputDescription(watermarkDescription(fileName, placement_)));
+    input_.reset(nestedInputOpener().openDescription(watermarkDescription(fileName, placement_)));
     if (!input_)
         return false;
     const int count = input_->streamCount();

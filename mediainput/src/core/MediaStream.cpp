@@ -1,11 +1,41 @@
 #include "MediaStream.h"
 
 #include "EditConf.h"
+#include "EditorSource.h"
 #include "StreamEditor.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
 }
+
+namespace {
+
+// What an editor asks of the stream behind its input, answered by the stream itself.
+class StreamAsEditorSource final : public EditorSource {
+public:
+    explicit StreamAsEditorSource(MediaStream* stream) : stream_(stream) {}
+    int mediaType() override { return stream_->mediaType(); }
+    void getSrcProp(SRC_ST_PROP* props) override { stream_->getSrcProp(props); }
+    bool isEOF() override { return stream_->isEOF(); }
+    int onEditorChanged(StreamEditor* editor, const std::string& changedName,
+                        SRC_ST_PROP* changedProps) override {
+        return stream_->onEditorChanged(editor, changedName, changedProps);
+    }
+
+private:
+    MediaStream* stream_;
+};
+
+std::unique_ptr<EditorSource> makeEditorSource(MediaStream* stream) {
+    return std::make_unique<StreamAsEditorSource>(stream);
+}
+
+// Every stream is built here, so the editors can ask streams as soon as one exists.
+const struct EditorSourceInstaller {
+    EditorSourceInstaller() { installEditorSourceMaker(&makeEditorSource); }
+} kEditorSourceInstaller;
+
+} // namespace
 
 MediaStream::MediaStream() : MediaStream(nullptr, 0) {}
 

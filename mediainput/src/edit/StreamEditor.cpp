@@ -3,7 +3,6 @@
 #include "CLocale.h"
 #include "CropZoom.h"
 #include "FfHandles.h"
-#include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "Stereo3D.h"
@@ -136,7 +135,7 @@ int StreamEditor::init(const std::string& customGraph, const std::vector<std::st
     const size_t count = std::min({names.size(), streams.size(), confs.size()});
     for (size_t i = 0; i < count; ++i) {
         Input in;
-        in.stream = streams[i];
+        in.stream = editorSourceOf(streams[i]);
         if (confs[i])
             in.conf = *confs[i];
         if (props && i < props->size()) {

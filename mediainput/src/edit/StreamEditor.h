@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EditConf.h"
+#include "EditorSource.h"
 #include "FfHandles.h"
 
 #include <map>
@@ -77,7 +78,7 @@ public:
 
 private:
     struct Input {
-        MediaStream* stream = nullptr;
+        std::unique_ptr<EditorSource> stream; // null for an input given by props alone
         EditConf conf;
         bool hasProps = false;
         SRC_ST_PROP props{};

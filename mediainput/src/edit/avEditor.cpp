@@ -3,8 +3,8 @@
 #include "CLocale.h"
 #include "CropZoom.h"
 #include "EditorExports.h"
+#include "EditorSource.h"
 #include "MediaInputRecords.h"
-#include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
 #include "StreamEditor.h"
@@ -40,6 +40,15 @@ template <typename F> int guarded(F&& body) {
         miLog(kTag, MI_LOG_ERROR, "unexpected failure in the stream editor");
     }
     return -1;
+}
+
+// Asks the stream behind a host's record for its source properties; false without one.
+bool askSourceProps(MediaStream* stream, SRC_ST_PROP* out) {
+    const std::unique_ptr<EditorSource> source = editorSourceOf(stream);
+    if (!source)
+        return false;
+    source->getSrcProp(out);
+    return true;
 }
 
 struct EditorInputs {
@@ -112,9 +121,7 @@ int avEditor_createEditor(void** editor, const char* graph, int count, const cha
             SRC_ST_PROP prop{};
             if (props && props[i])
                 prop = *props[i];
-            else if (stream)
-                stream->getSrcProp(&prop);
-            else
+            else if (!askSourceProps(stream, &prop))
                 return -1; // nothing to describe the source
             if (streams[i]->mediaType == AVMEDIA_TYPE_VIDEO)
                 miLog(kTag, MI_LOG_INFO, "to construct an editor for video, width: %d, height: %d",
@@ -211,10 +218,7 @@ int avEditor_changeStreamProp(void* editor, int n, SRC_ST_PROP* props) {
 int avEditor_getStreamProp(avMediaInputStream* stream, SRC_ST_PROP* out) {
     if (!stream || !stream->stream || !out)
         return -1;
-    return guarded([&] {
-        stream->stream->getSrcProp(out);
-        return 0;
-    });
+    return guarded([&] { return askSourceProps(stream->stream, out) ? 0 : -1; });
 }
 
 int avEditor_getStreamPadding(void* editor, int n, AVCropAndPad* out) {

@@ -63,15 +63,16 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFree>;
 using PacketQueue = std::deque<PacketPtr>;
 
 // A dictionary that FFmpeg's calls fill through out() (they take AVDictionary**), freed at
-// the end of its scope; release() hands it on.
+// the end of its scope or by reset(); release() hands it on.
 class Dictionary {
 public:
     Dictionary() = default;
-    ~Dictionary() { av_dict_free(&dict_); }
+    ~Dictionary() { reset(); }
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
     AVDictionary** out() { return &dict_; }
     AVDictionary* get() const { return dict_; }
+    void reset() { av_dict_free(&dict_); }
     AVDictionary* release() {
         AVDictionary* d = dict_;
         dict_ = nullptr;
