@@ -380,6 +380,7 @@ int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet) {
 int avMedia_ReleaseInputPkt(avMediainputfile*, avMediaInputPacket* packet) {
     if (!packet)
         return AVERROR_INVALIDDATA;
+    // The record is the host's C record: its payload is freed in place and null left behind.
     switch (packet->kind) {
     case AVMI_PACKET_COMPRESSED:
         av_packet_free(&packet->payload.packet);

@@ -1,5 +1,6 @@
 #include "MediaInputBase.h"
 
+#include "FfHandles.h"
 #include "MediaStream.h"
 
 #include <cctype>
@@ -14,11 +15,18 @@ extern "C" {
 namespace {
 
 // A packet of our own that refers to the same data as a held one (empty when none is held).
-AVPacket* copyHeldPacket(const AVPacket* held) {
-    AVPacket* pkt = av_packet_alloc();
-    if (pkt && held && held->data && av_packet_ref(pkt, held) < 0)
-        av_packet_unref(pkt);
+ff::PacketPtr copyHeldPacket(const AVPacket* held) {
+    ff::PacketPtr pkt(av_packet_alloc());
+    if (pkt && held && held->data && av_packet_ref(pkt.get(), held) < 0)
+        av_packet_unref(pkt.get());
     return pkt;
+}
+
+// The held packet stays a plain pointer, since its place is part of the exported layout;
+// this is the one place that frees it, taking next in its stead.
+void replaceHeldPacket(AVPacket*& held, ff::PacketPtr next) {
+    const ff::PacketPtr old(held);
+    held = next.release();
 }
 
 } // namespace
@@ -29,7 +37,7 @@ MediaInputBase::MediaInputBase(const MediaInputBase& other)
     : seekTarget_(other.seekTarget_), seekStream_(other.seekStream_), seekable_(other.seekable_),
       duration_(other.duration_), streamCount_(other.streamCount_),
       programCount_(other.programCount_), eof_(other.eof_), editConf_(other.editConf_),
-      curPacket_(copyHeldPacket(other.curPacket_)), appType_(other.appType_) {
+      curPacket_(copyHeldPacket(other.curPacket_).release()), appType_(other.appType_) {
     for (int i = 0; i < kMaxStreams; ++i)
         streams_[i] = other.streams_[i];
 }
@@ -48,14 +56,13 @@ MediaInputBase& MediaInputBase::operator=(const MediaInputBase& other) {
     eof_ = other.eof_;
     editConf_ = other.editConf_;
     // A shared held packet would be freed twice; take a reference of our own instead.
-    av_packet_free(&curPacket_);
-    curPacket_ = copyHeldPacket(other.curPacket_);
+    replaceHeldPacket(curPacket_, copyHeldPacket(other.curPacket_));
     appType_ = other.appType_;
     return *this;
 }
 
 MediaInputBase::~MediaInputBase() {
-    av_packet_free(&curPacket_);
+    replaceHeldPacket(curPacket_, nullptr);
 }
 
 bool MediaInputBase::eof() {

@@ -48,6 +48,15 @@ bool usable(const StereoImage& img) {
            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(img.format)) != nullptr;
 }
 
+// The cache's scaler from src to w x h in format, made anew only when that changed; null
+// when none can be made. FFmpeg frees the replaced one itself, so the cache lends it.
+SwsContext* cachedScaler(ff::ScalerPtr* cache, const StereoImage& src, int w, int h, int format) {
+    cache->reset(sws_getCachedContext(
+        cache->release(), src.width, src.height, static_cast<AVPixelFormat>(src.format), w, h,
+        static_cast<AVPixelFormat>(format), SWS_BICUBIC, nullptr, nullptr, nullptr));
+    return cache->get();
+}
+
 } // namespace
 
 const int (*anaglyphMatrix(int outputLayout))[6] {
@@ -108,12 +117,7 @@ bool Stereo3DConverter::Buffer::layout(int w, int h, int format, StereoImage* im
     return true;
 }
 
-Stereo3DConverter::~Stereo3DConverter() {
-    sws_freeContext(splitScaler_);
-    sws_freeContext(mergeScaler_);
-    sws_freeContext(anaInScaler_);
-    sws_freeContext(anaOutScaler_);
-}
+Stereo3DConverter::~Stereo3DConverter() = default;
 
 void Stereo3DConverter::configure(int inputLayout, int outputLayout, int depthPercent,
                                   int swapEyes) {
@@ -123,19 +127,16 @@ void Stereo3DConverter::configure(int inputLayout, int outputLayout, int depthPe
     swap_ = swapEyes != 0;
 }
 
-bool Stereo3DConverter::scaleInto(SwsContext** cache, const StereoImage& src,
+bool Stereo3DConverter::scaleInto(ff::ScalerPtr* cache, const StereoImage& src,
                                   const StereoImage& dst) {
     StereoImage from = src;
     if (!sameShape(src, dst)) {
         // swscale may write past the width of its target, so it never writes into a part
         // of a picture: it scales into our padded buffer, which is then copied.
-        *cache = sws_getCachedContext(*cache, src.width, src.height,
-                                      static_cast<AVPixelFormat>(src.format), dst.width, dst.height,
-                                      static_cast<AVPixelFormat>(dst.format), SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr);
-        if (!*cache || !scratch_.layout(dst.width, dst.height, dst.format, &from))
+        SwsContext* scaler = cachedScaler(cache, src, dst.width, dst.height, dst.format);
+        if (!scaler || !scratch_.layout(dst.width, dst.height, dst.format, &from))
             return false;
-        if (sws_scale(*cache, src.data, src.linesize, 0, src.height, from.data, from.linesize) <= 0)
+        if (sws_scale(scaler, src.data, src.linesize, 0, src.height, from.data, from.linesize) <= 0)
             return false;
     }
     const uint8_t* planes[4] = {from.data[0], from.data[1], from.data[2], from.data[3]};
@@ -144,7 +145,7 @@ bool Stereo3DConverter::scaleInto(SwsContext** cache, const StereoImage& src,
     return true;
 }
 
-bool Stereo3DConverter::scaleToBuffer(SwsContext** cache, Buffer& buf, const StereoImage& src,
+bool Stereo3DConverter::scaleToBuffer(ff::ScalerPtr* cache, Buffer& buf, const StereoImage& src,
                                       int w, int h, int format, StereoImage* dst, bool inMerge) {
     if (src.width == w && src.height == h && src.format == format) {
         if (inMerge)
@@ -153,12 +154,10 @@ bool Stereo3DConverter::scaleToBuffer(SwsContext** cache, Buffer& buf, const Ste
         return true;
     }
     StereoImage target;
-    *cache = sws_getCachedContext(
-        *cache, src.width, src.height, static_cast<AVPixelFormat>(src.format), w, h,
-        static_cast<AVPixelFormat>(format), SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!*cache || !buf.layout(w, h, format, &target))
+    SwsContext* scaler = cachedScaler(cache, src, w, h, format);
+    if (!scaler || !buf.layout(w, h, format, &target))
         return false;
-    if (sws_scale(*cache, src.data, src.linesize, 0, src.height, target.data, target.linesize) <= 0)
+    if (sws_scale(scaler, src.data, src.linesize, 0, src.height, target.data, target.linesize) <= 0)
         return false;
     *dst = target;
     return true;

@@ -1,11 +1,12 @@
 // Splitting a stereo picture into eye views and merging views into one picture.
 #pragma once
 
+#include "FfHandles.h"
+
 #include <cstddef>
 #include <cstdint>
 
 struct AVFrame;
-struct SwsContext;
 
 // A picture: plane pointers and line sizes (not owned), size and FFmpeg pixel format.
 struct StereoImage {
@@ -56,9 +57,9 @@ private:
     };
 
     // Converts src into dst's planes (copies when size and format agree).
-    bool scaleInto(SwsContext** cache, const StereoImage& src, const StereoImage& dst);
+    bool scaleInto(ff::ScalerPtr* cache, const StereoImage& src, const StereoImage& dst);
     // Makes dst src itself when they agree, else scales into buf.
-    bool scaleToBuffer(SwsContext** cache, Buffer& buf, const StereoImage& src, int w, int h,
+    bool scaleToBuffer(ff::ScalerPtr* cache, Buffer& buf, const StereoImage& src, int w, int h,
                        int format, StereoImage* dst, bool inMerge);
     bool anaglyph(const StereoImage& left, const StereoImage& right, int w, int h,
                   const StereoImage& out);
@@ -67,10 +68,10 @@ private:
     int outLayout_ = 0;
     int depth_ = 0;
     bool swap_ = false;
-    SwsContext* splitScaler_ = nullptr;
-    SwsContext* mergeScaler_ = nullptr;
-    SwsContext* anaInScaler_ = nullptr;
-    SwsContext* anaOutScaler_ = nullptr;
+    ff::ScalerPtr splitScaler_;
+    ff::ScalerPtr mergeScaler_;
+    ff::ScalerPtr anaInScaler_;
+    ff::ScalerPtr anaOutScaler_;
     Buffer splitBuf_[2];
     Buffer anaBuf_[3];
     Buffer scratch_;

@@ -103,7 +103,7 @@ bool isStereoSplitLayout(int layout) {
 } // namespace
 
 void StreamEditor::Graph::reset() {
-    avfilter_graph_free(&graph);
+    graph.reset();
     sources.clear();
     sink = nullptr;
 }
@@ -390,14 +390,14 @@ int StreamEditor::buildGraph(Graph& g, const std::string& text) {
         g.reset();
         return ret;
     };
-    g.graph = avfilter_graph_alloc();
+    g.graph.reset(avfilter_graph_alloc());
     if (!g.graph)
         return fail(AVERROR(ENOMEM));
     g.graph->nb_threads = 1;
 
     AVFilterInOut* rawIns = nullptr;
     AVFilterInOut* rawOuts = nullptr;
-    int ret = avfilter_graph_parse2(g.graph, text.c_str(), &rawIns, &rawOuts);
+    int ret = avfilter_graph_parse2(g.graph.get(), text.c_str(), &rawIns, &rawOuts);
     InOutPtr ins(rawIns), outs(rawOuts);
     if (ret < 0)
         return fail(ret);
@@ -422,7 +422,8 @@ int StreamEditor::buildGraph(Graph& g, const std::string& text) {
         int r = AVERROR(EINVAL);
         if (filter && in) {
             const std::string srcName = formatC("src%d", position);
-            r = avfilter_graph_create_filter(&src, filter, srcName.c_str(), args, nullptr, g.graph);
+            r = avfilter_graph_create_filter(&src, filter, srcName.c_str(), args, nullptr,
+                                             g.graph.get());
             if (r < 0)
                 miLog(kBuildTag, MI_LOG_ERROR, "Can not create a filter. errno: %d", r);
             else if ((r = avfilter_link(src, 0, cur->filter_ctx, cur->pad_idx)) < 0)
@@ -447,12 +448,12 @@ int StreamEditor::buildGraph(Graph& g, const std::string& text) {
         return fail(AVERROR_INVALIDDATA);
     }
     ret = avfilter_graph_create_filter(&g.sink, avfilter_get_by_name(sinkFilter), sinkName, nullptr,
-                                       nullptr, g.graph);
+                                       nullptr, g.graph.get());
     if (ret < 0)
         return fail(ret);
     if ((ret = avfilter_link(outs->filter_ctx, outs->pad_idx, g.sink, 0)) < 0)
         return fail(ret);
-    if ((ret = avfilter_graph_config(g.graph, nullptr)) < 0)
+    if ((ret = avfilter_graph_config(g.graph.get(), nullptr)) < 0)
         return fail(ret);
     return 0;
 }
@@ -646,7 +647,7 @@ void StreamEditor::discardAll() {
 std::string StreamEditor::chooseInput() {
     if (!main_.graph)
         return std::string();
-    if (avfilter_graph_request_oldest(main_.graph) == AVERROR_EOF)
+    if (avfilter_graph_request_oldest(main_.graph.get()) == AVERROR_EOF)
         return std::string();
     unsigned best = 0;
     std::string chosen;

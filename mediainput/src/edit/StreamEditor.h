@@ -91,8 +91,8 @@ private:
         std::string sourceArgs;
     };
     struct Graph {
-        AVFilterGraph* graph = nullptr;
-        std::vector<AVFilterContext*> sources; // by input position
+        ff::FilterGraphPtr graph;
+        std::vector<AVFilterContext*> sources; // by input position, owned by the graph
         AVFilterContext* sink = nullptr;
         void reset();
     };

@@ -145,7 +145,7 @@ void FfMediaInput::closeAll() {
     streamCount_ = 0;
     programCount_ = 0;
     clearCurPacket();
-    avformat_close_input(&fmt_);
+    fmt_.reset();
 }
 
 int FfMediaInput::interruptCallback(void* opaque) {
@@ -238,7 +238,7 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
             return false;
         }
     }
-    fmt_ = avformat_alloc_context();
+    fmt_.reset(avformat_alloc_context());
     if (!fmt_) {
         logOpenError(logPath_, AVERROR(ENOMEM));
         return false;
@@ -289,7 +289,10 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     fmt_->interrupt_callback.callback = &FfMediaInput::interruptCallback;
     fmt_->interrupt_callback.opaque = this;
 
-    int ret = avformat_open_input(&fmt_, path, forced, fmtOpts.out());
+    // A failed open frees the context and leaves null behind.
+    AVFormatContext* opening = fmt_.release();
+    int ret = avformat_open_input(&opening, path, forced, fmtOpts.out());
+    fmt_.reset(opening);
     if (ret < 0) {
         logOpenError(logPath_, ret);
         return false; // the context went with the failed open
@@ -307,7 +310,7 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
             probeOpts[i] = filterCodecOptions(*codecOpts, fmt_->streams[i], decoder);
     }
     if (ok) {
-        ret = avformat_find_stream_info(fmt_, probeOpts.data());
+        ret = avformat_find_stream_info(fmt_.get(), probeOpts.data());
         if (ret < 0) {
             miLog(kTagInput, MI_LOG_ERROR, "%s: could not find codec parameters\n",
                   logPath_.c_str());
@@ -326,11 +329,11 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
         timestamp += fmt_->start_time;
     if (ss > 0) {
         startOffset_ = ss;
-        if (av_seek_frame(fmt_, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        if (av_seek_frame(fmt_.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
             miLog(kTagInput, MI_LOG_INFO, "%s: could not seek to position %0.3f\n",
                   logPath_.c_str(), static_cast<double>(timestamp) / AV_TIME_BASE);
     }
-    av_dump_format(fmt_, 0, logPath_.c_str(), 0);
+    av_dump_format(fmt_.get(), 0, logPath_.c_str(), 0);
     tsOffset_ = (o ? o->inputTsOffset : 0) - timestamp;
     return createStreams(o, *codecOpts);
 }
@@ -340,7 +343,7 @@ int FfMediaInput::matchLast(const FnSpecifierOptList& list, AVStream* st,
     *found = nullptr;
     for (int i = 0; list.opts && i < list.count; ++i) {
         const char* spec = list.opts[i].specifier ? list.opts[i].specifier : "";
-        const int r = avformat_match_stream_specifier(fmt_, st, spec);
+        const int r = avformat_match_stream_specifier(fmt_.get(), st, spec);
         if (r < 0) {
             miLog(kTagInput, MI_LOG_ERROR, "Invalid stream specifier: %s.\n", spec);
             return r;
@@ -397,7 +400,7 @@ AVDictionary* FfMediaInput::filterCodecOptions(AVDictionary* opts, AVStream* st,
         const size_t colon = name.find(':');
         if (colon != std::string::npos) {
             const std::string spec = name.substr(colon + 1);
-            const int r = avformat_match_stream_specifier(fmt_, st, spec.c_str());
+            const int r = avformat_match_stream_specifier(fmt_.get(), st, spec.c_str());
             if (r < 0) {
                 miLog(kTagInput, MI_LOG_ERROR, "Invalid stream specifier: %s.\n", spec.c_str());
                 return nullptr;
@@ -446,7 +449,7 @@ void FfMediaInput::recomputeTiming() {
     }
     if (best >= 0 && fmt_->nb_programs > 0)
         for (unsigned i = 0; i < n; ++i)
-            if (int(i) != best && !sharesProgram(fmt_, best, static_cast<int>(i)))
+            if (int(i) != best && !sharesProgram(fmt_.get(), best, static_cast<int>(i)))
                 matters[i] = 0;
     const bool someIgnored = std::find(matters.begin(), matters.end(), 0) != matters.end();
     if (!someIgnored && !force)
@@ -493,7 +496,7 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
             ok = false;
             break;
         }
-        auto* s = new FfMediaStream(this, fmt_, st, static_cast<int>(i));
+        auto* s = new FfMediaStream(this, fmt_.get(), st, static_cast<int>(i));
         s->setDecoder(decoder);
         s->setDecoderOptions(filterCodecOptions(codecOpts, st, decoder));
         const FnSpecifierOpt* e = nullptr;
@@ -611,7 +614,7 @@ int FfMediaInput::checkStreamSpecifier(MediaStream* stream, const char* spec) {
     auto* s = dynamic_cast<FfMediaStream*>(stream);
     if (!s || !spec || !fmt_)
         return -1;
-    return avformat_match_stream_specifier(fmt_, s->avStream(), spec);
+    return avformat_match_stream_specifier(fmt_.get(), s->avStream(), spec);
 }
 
 bool FfMediaInput::seekable() {
@@ -752,7 +755,7 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
         int ret;
         {
             std::lock_guard<std::mutex> demux(demuxMutex_);
-            ret = av_read_frame(fmt_, pkt);
+            ret = av_read_frame(fmt_.get(), pkt);
         }
         if (ret == AVERROR(EAGAIN))
             return ret;
@@ -813,11 +816,11 @@ int FfMediaInput::seekOnReader() {
         std::lock_guard<std::mutex> demux(demuxMutex_);
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
-            ret = av_seek_frame(fmt_, idx, av_rescale_q(target, kMicros, st->time_base),
+            ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
                                 AVSEEK_FLAG_BACKWARD);
         }
         if (ret < 0)
-            ret = av_seek_frame(fmt_, -1, target, AVSEEK_FLAG_BACKWARD);
+            ret = av_seek_frame(fmt_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     }
     if (ret < 0) {
         miLog(kTagReader, MI_LOG_ERROR, "%s: error while seeking. ret=%d", logPath_.c_str(), ret);

@@ -88,7 +88,7 @@ public:
     void fillFileInfo(avMediainputfile* info) override;
     int getSpecInfo(int what, int argument) override;
 
-    AVFormatContext* formatContext() const { return fmt_; }
+    AVFormatContext* formatContext() const { return fmt_.get(); }
     int64_t timestampOffset() const { return tsOffset_; }
     int64_t startOffset() const { return startOffset_; }
     bool isDiscSource() const { return disc_; }
@@ -128,7 +128,7 @@ private:
     std::atomic<bool> seekRequested_{false};
     std::atomic<bool> stopRequested_{false};
     FnInputParams* options_ = nullptr;
-    AVFormatContext* fmt_ = nullptr;
+    ff::InputContextPtr fmt_;
     std::string path_;
     std::string logPath_; // with any credentials masked
     int64_t tsOffset_ = 0;
