@@ -252,25 +252,10 @@ Sub2VInput::~Sub2VInput() {
 
 void Sub2VInput::releaseAll() {
     // The inner subtitle streams point at the overlay settings kept here.
-    for (auto& entry : subs_)
+    for (auto& entry : overlays_)
         entry.second->setEditConf(nullptr);
-    subs_.clear();
-    replaced_.clear();
-    chains_.clear();
-    editors_.clear();
+    releaseParts();
     overlayConfs_.clear();
-}
-
-Sub2VStream* Sub2VInput::subtitleStream(int subtitleIndex) const {
-    return findOwned(subs_, subtitleIndex);
-}
-
-EditChainStream* Sub2VInput::editChain(int videoIndex) const {
-    return findOwned(chains_, videoIndex);
-}
-
-StreamEditor* Sub2VInput::overlayEditor(int videoIndex) const {
-    return findOwned(editors_, videoIndex);
 }
 
 std::string Sub2VInput::overlayGraph(int bottomPadding) {
@@ -303,7 +288,7 @@ void Sub2VInput::onParsed() {
             MediaStream* video = streamAt(vid);
             // A subtitle position would end up overlaid on itself; other kinds have no
             // picture to lay the subtitles on.
-            if (!video || subs_.count(vid) || vid == sid ||
+            if (!video || overlays_.count(vid) || vid == sid ||
                 std::find(positions.begin(), positions.end(), vid) != positions.end())
                 continue;
             if (video->mediaType() != AVMEDIA_TYPE_VIDEO) {
@@ -324,7 +309,7 @@ void Sub2VInput::onParsed() {
         videos.front()->getSrcProp(&prop);
         sub->setFallbackSize(prop.video.width, prop.video.height);
         replaceStream(sid, sub.get());
-        subs_[sid] = std::move(sub);
+        overlays_[sid] = std::move(sub);
         for (size_t k = 0; k < videos.size(); ++k) {
             std::unique_ptr<EditChainStream> chain(new EditChainStream(videos[k]));
             chain->setLabel(formatC("sub2v for vid %d, sid %d", positions[k], sid));
@@ -339,9 +324,8 @@ bool Sub2VInput::start() {
         return false;
     const int count = streamCount();
     for (int i = 0; i < count; ++i) {
-        MediaStream* st = streamAt(i);
-        if (!dynamic_cast<BaseStreamProxy*>(st) || !st->isUsed() ||
-            st->mediaType() != AVMEDIA_TYPE_VIDEO)
+        MediaStream* st = usedVideoAt(i);
+        if (!st)
             continue;
         for (const auto& [sid, vids] : table_) {
             if (editors_.count(i))

@@ -4,10 +4,10 @@
 // lays that canvas ("i1") over the picture ("i0").
 #pragma once
 
-#include "BaseInputProxy.h"
 #include "BaseStreamProxy.h"
 #include "EditConf.h"
 #include "FfHandles.h"
+#include "OverlayInput.h"
 
 #include <cstdint>
 #include <map>
@@ -17,8 +17,6 @@
 
 struct AVFrame;
 struct AVSubtitle;
-class EditChainStream;
-class StreamEditor;
 
 class Sub2VStream : public BaseStreamProxy {
 public:
@@ -86,7 +84,7 @@ private:
     std::vector<Target> targets_;
 };
 
-class Sub2VInput : public BaseInputProxy {
+class Sub2VInput : public OverlayInput<Sub2VStream> {
 public:
     Sub2VInput();
     ~Sub2VInput() override;
@@ -101,16 +99,11 @@ public:
     static std::string overlayGraph(int bottomPadding);
 
     const std::map<int, std::vector<int>>& burnInTable() const { return table_; }
-    Sub2VStream* subtitleStream(int subtitleIndex) const;
-    EditChainStream* editChain(int videoIndex) const;
-    StreamEditor* overlayEditor(int videoIndex) const;
+    Sub2VStream* subtitleStream(int subtitleIndex) const { return overlayAt(subtitleIndex); }
 
 private:
     void releaseAll();
 
     std::map<int, std::vector<int>> table_;
-    std::map<int, std::unique_ptr<Sub2VStream>> subs_;
-    std::map<int, std::unique_ptr<EditChainStream>> chains_;
-    std::map<int, std::unique_ptr<StreamEditor>> editors_;
     std::vector<std::unique_ptr<EditConf>> overlayConfs_;
 };

@@ -117,25 +117,7 @@ WaterMarkInput::WaterMarkInput() {
     });
 }
 
-WaterMarkInput::~WaterMarkInput() {
-    releaseAll();
-}
-
-void WaterMarkInput::releaseAll() {
-    // The watermark file streams point at the overlay editors: they go first.
-    marks_.clear();
-    replaced_.clear();
-    chains_.clear();
-    editors_.clear();
-}
-
-WaterMStream* WaterMarkInput::watermarkStream(int videoIndex) const {
-    return findOwned(marks_, videoIndex);
-}
-
-StreamEditor* WaterMarkInput::overlayEditor(int videoIndex) const {
-    return findOwned(editors_, videoIndex);
-}
+WaterMarkInput::~WaterMarkInput() = default;
 
 std::string WaterMarkInput::overlayGraph(const WaterMarkPlacement& p) {
     if (p.transparency < 1)
@@ -162,7 +144,7 @@ void WaterMarkInput::onParsed() {
             miLog(mitag::kWaterMarkInput, MI_LOG_ERROR, "can not start wm file for vid %d", i);
             break;
         }
-        marks_[i] = std::move(mark);
+        overlays_[i] = std::move(mark);
         std::unique_ptr<EditChainStream> chain(new EditChainStream(st));
         chain->setLabel(formatC("Watermark for vid %d", i));
         replaceStream(i, chain.get());
@@ -176,9 +158,8 @@ bool WaterMarkInput::start() {
     const std::string graph = overlayGraph(placement_);
     const int count = streamCount();
     for (int i = 0; i < count; ++i) {
-        MediaStream* st = streamAt(i);
-        if (!dynamic_cast<BaseStreamProxy*>(st) || !st->isUsed() ||
-            st->mediaType() != AVMEDIA_TYPE_VIDEO)
+        MediaStream* st = usedVideoAt(i);
+        if (!st)
             continue;
         auto chainIt = chains_.find(i);
         WaterMStream* mark = watermarkStream(i);

@@ -3,15 +3,12 @@
 // takes the main picture as "i0" and the watermark file's video as "i1".
 #pragma once
 
-#include "BaseInputProxy.h"
 #include "BaseStreamProxy.h"
+#include "OverlayInput.h"
 
 #include <map>
 #include <memory>
 #include <string>
-
-class EditChainStream;
-class StreamEditor;
 
 struct WaterMarkPlacement {
     int x = 0;
@@ -53,7 +50,7 @@ private:
     bool watermarkEnded_ = false;
 };
 
-class WaterMarkInput : public BaseInputProxy {
+class WaterMarkInput : public OverlayInput<WaterMStream> {
 public:
     WaterMarkInput();
     ~WaterMarkInput() override;
@@ -69,18 +66,12 @@ public:
 
     const WaterMarkPlacement& placement() const { return placement_; }
     const std::string& watermarkFile() const { return file_; }
-    WaterMStream* watermarkStream(int videoIndex) const;
-    StreamEditor* overlayEditor(int videoIndex) const;
+    WaterMStream* watermarkStream(int videoIndex) const { return overlayAt(videoIndex); }
     bool readingWatermark() const { return readingWatermark_; }
 
 private:
-    void releaseAll();
-
     WaterMarkPlacement placement_;
     std::string file_;
     bool readingWatermark_ = false;
     int watermarkIndex_ = -1;
-    std::map<int, std::unique_ptr<EditChainStream>> chains_;
-    std::map<int, std::unique_ptr<StreamEditor>> editors_;
-    std::map<int, std::unique_ptr<WaterMStream>> marks_;
 };
