@@ -49,7 +49,8 @@ bool usable(const StereoImage& img) {
 }
 
 // The cache's scaler from src to w x h in format, made anew only when that changed; null
-// when none can be made. FFmpeg frees the replaced one itself, so the cache lends it.
+// when none can be made. FFmpeg frees a replaced one itself, so the handle lets go of it
+// for the call.
 SwsContext* cachedScaler(ff::ScalerPtr* cache, const StereoImage& src, int w, int h, int format) {
     cache->reset(sws_getCachedContext(
         cache->release(), src.width, src.height, static_cast<AVPixelFormat>(src.format), w, h,
