@@ -104,7 +104,7 @@ bool isStereoSplitLayout(int layout) {
 } // namespace
 
 void StreamEditor::Graph::reset() {
-    avfilter_graph_free(&graph);
+    ff::freeFilterGraph(graph);
     sources.clear();
     sink = nullptr;
 }
