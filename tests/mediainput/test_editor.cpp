@@ -353,6 +353,37 @@ TEST(EditorGraph, ChoosesTheInputThatTheGraphWaitsFor) {
     EXPECT_EQ(single.editor.chooseInput(), "") << "nothing is wanted after the end";
 }
 
+// Asking which input the graph needs lets it ready its next output, which the sink keeps
+// until it is taken; when the graph goes first (the editor closes, an input changes) that
+// output goes with it, else the leak check at the end of the test reports it.
+TEST(EditorGraph, AnOutputTheGraphReadiedGoesWithTheGraph) {
+    struct Row {
+        const char* name;
+        std::function<void(Rig&)> end;
+    };
+    const Row rows[] = {
+        {"the editor closes", [](Rig&) {}},
+        {"an input changes",
+         [](Rig& rig) {
+             const SRC_ST_PROP props = kQvga;
+             EXPECT_EQ(rig.editor.changeInput("i0", &props), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        ASSERT_EQ(rig.init(AVMEDIA_TYPE_VIDEO, {EditConf(), EditConf()},
+                           {kQvga, videoProps(64, 48)}, "[i0][i1] overlay"),
+                  0);
+        Frame main = videoFrame(320, 240, 0, 50);
+        Frame mark = videoFrame(64, 48, 0, 200);
+        ASSERT_EQ(rig.editor.pushFrame("i0", main.get()), 1);
+        ASSERT_EQ(rig.editor.pushFrame("i1", mark.get()), 1);
+        rig.editor.chooseInput();
+        row.end(rig);
+    }
+}
+
 TEST(EditorGraph, VideoSizeAndAudioFormatAnswerOnlyTheirKind) {
     Rig video;
     ASSERT_EQ(video.init(AVMEDIA_TYPE_VIDEO, {EditConf()}, {kQvga}), 0);

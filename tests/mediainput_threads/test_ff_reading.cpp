@@ -367,6 +367,43 @@ TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {
     in.input->seekTo(0, -1);
 }
 
+// The caller drops and takes back a stream while the reading thread demuxes: the demuxer
+// must never see the stream's discard setting change under it, or it loses the packet it
+// was filling, which the leak check at the end of the test reports.
+TEST(FfMediaInputReading, DroppingAStreamWhileTheThreadReadsLosesNoPacket) {
+    const std::string path = mediaPath("h264_aac.mp4");
+    OpenedInput in;
+    in.input = std::make_unique<FfMediaInput>();
+    ASSERT_TRUE(in.input->open(path.c_str(), nullptr));
+    MediaStream* audio = nullptr;
+    for (int i = 0; i < in.input->streamCount(); ++i) {
+        MediaStream* s = in.input->streamAt(i);
+        s->setUsed(true);
+        if (s->mediaType() == AVMEDIA_TYPE_AUDIO)
+            audio = s;
+    }
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(in.input->start());
+    ff::PacketPtr pkt(av_packet_alloc());
+    for (int pass = 0; pass < 100; ++pass) {
+        ASSERT_TRUE(in.input->seekTo(0, -1));
+        bool used = true;
+        int ret = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ret != AVERROR_EOF && std::chrono::steady_clock::now() < deadline) {
+            used = !used;
+            audio->setUsed(used);
+            ret = in.input->getPacket(pkt.get());
+            if (ret == 0)
+                av_packet_unref(pkt.get());
+            else if (ret == AVERROR(EAGAIN))
+                in.input->waitForPackets(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(ret, AVERROR_EOF) << "pass " << pass;
+        audio->setUsed(true);
+    }
+}
+
 // The clip's H.264 stream in Annex B form, cut so that it starts at slice `first` (its
 // parameter sets kept in front).
 bool writeCutH264(const std::string& path, int first) {

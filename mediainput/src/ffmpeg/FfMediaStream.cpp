@@ -106,8 +106,15 @@ void FfMediaStream::takeCodecParams() {
     }
 }
 
+std::unique_lock<std::mutex> FfMediaStream::lockDemux() {
+    return demuxLock_ ? std::unique_lock<std::mutex>(*demuxLock_) : std::unique_lock<std::mutex>();
+}
+
 void FfMediaStream::setUsed(bool used) {
     used_ = used;
+    // The reading thread's demuxer reads the setting more than once per packet; a change
+    // between two of those reads loses the packet it was filling.
+    const auto demux = lockDemux();
     st_->discard = used ? AVDISCARD_NONE : AVDISCARD_ALL;
 }
 

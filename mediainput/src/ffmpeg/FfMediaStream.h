@@ -75,7 +75,8 @@ public:
     void setDecoderOptions(AVDictionary* options);
     void setTimestampScale(double scale) { tsScale_ = scale; }
     void setInputOffset(int64_t* offset) { inputOffset_ = offset; }
-    // The input's demuxer lock, taken while the record is filled from the stream.
+    // The input's demuxer lock, taken while the record is filled from the stream and while
+    // the discard setting changes.
     void setDemuxLock(std::mutex* lock) { demuxLock_ = lock; }
     void setStartOffset(int64_t offset) { startOffset_ = offset; }
     int64_t startOffset() const { return startOffset_; }
@@ -107,6 +108,8 @@ public:
     AVCodecContext* codecContext() const { return ctx_; }
 
 private:
+    // The demuxer lock, held (when the input gave one) until the result goes.
+    std::unique_lock<std::mutex> lockDemux();
     bool codecOpen() const { return ctx_ && avcodec_is_open(ctx_); }
     bool outputReady();
     int decodePacket(AVPacket* pkt);

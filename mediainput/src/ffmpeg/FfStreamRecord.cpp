@@ -20,9 +20,7 @@ const char* const kTag = mitag::kFfStream;
 } // namespace
 
 void FfMediaStream::fillStreamInfo(avMediaInputStream* info) {
-    std::unique_lock<std::mutex> demux;
-    if (demuxLock_)
-        demux = std::unique_lock<std::mutex>(*demuxLock_);
+    const auto demux = lockDemux();
     const AVCodecParameters* par = st_->codecpar;
     const AVCodecContext* c = ctx_;
     info->index = st_->index;

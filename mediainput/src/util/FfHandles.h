@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -24,6 +25,30 @@ namespace ff {
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
+
+// Frees a filter graph and nulls the pointer. avfilter_graph_request_oldest() leaves the
+// frame it peeked at with the graph's sink, and the buffer sinks of FFmpeg 5.1 do not free
+// that frame with the graph: it is taken out first.
+inline void freeFilterGraph(AVFilterGraph*& graph) {
+    if (!graph)
+        return;
+    const AVFilter* videoSink = avfilter_get_by_name("buffersink");
+    const AVFilter* audioSink = avfilter_get_by_name("abuffersink");
+    for (unsigned i = 0; i < graph->nb_filters; ++i) {
+        AVFilterContext* f = graph->filters[i];
+        if (!f || (f->filter != videoSink && f->filter != audioSink) || f->nb_inputs < 1 ||
+            !f->inputs[0])
+            continue;
+        std::unique_ptr<AVFrame, FrameFree> peeked(av_frame_alloc());
+        if (peeked) {
+            const int taken =
+                av_buffersink_get_frame_flags(f, peeked.get(), AV_BUFFERSINK_FLAG_NO_REQUEST);
+            (void)taken; // nothing there is just as good
+        }
+    }
+    avfilter_graph_free(&graph);
+}
+
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
@@ -38,7 +63,7 @@ struct DictionaryFree {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 struct FilterGraphFree {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+    void operator()(AVFilterGraph* g) const { freeFilterGraph(g); }
 };
 struct FilterInOutFree {
     void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
