@@ -396,6 +396,15 @@ void MpPlayController::notifySeekDone(void* userData) {
     }
 }
 
+bool MpPlayController::forceRefreshDone() {
+    // A seek taken after the shown picture landed has asked for refreshes of its own: a
+    // paused preview needs them until that seek lands.
+    std::lock_guard<std::mutex> lock(seekLock_);
+    if (seek_.inProgress())
+        return forceRefresh_.load();
+    return forceRefresh_.exchange(false);
+}
+
 bool MpPlayController::procSeekDoneForVideo() {
     // The stored clocks: the drift-corrected video clock still reads the picture from
     // before the seek, which would never agree with the sound at the target.

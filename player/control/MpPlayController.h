@@ -101,7 +101,7 @@ public:
                       double position) override;
     void outputSnapshot(const uint8_t* data, int width, int height, int lineSize, int which,
                         double position) override;
-    bool forceRefreshDone() override { return forceRefresh_.exchange(false); }
+    bool forceRefreshDone() override;
     bool checkAutoPause(bool fromAudio) override;
     void procStreamEOFReached(bool audio) override;
     bool needProcSeekRequest() override;

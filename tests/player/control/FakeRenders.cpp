@@ -65,6 +65,8 @@ void FakeVideoOutput::refreshTick() {
     }
     if (!have || !host_.procSeekDoneForVideo())
         return;
+    if (beforeRefreshDone)
+        beforeRefreshDone();
     host_.forceRefreshDone();
     host_.checkAutoPause(false);
     shownClock_ = t;

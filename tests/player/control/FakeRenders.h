@@ -27,6 +27,9 @@ public:
 
     bool openOk = true;
     size_t capacity = 4;
+    // Runs on the control thread when a tick may show its picture, before the tick says
+    // the forced refresh is done.
+    std::function<void()> beforeRefreshDone;
 
     bool openStreams(avMediaInputStream* video, avMediaInputStream* subtitle) override;
     bool onVideoFrame(const AVFrame* frame) override;

@@ -271,6 +271,32 @@ TEST(Seeking, aVideoOnlySeekLandsAtItsFirstPictureNotByATimeLimit) {
     }
 }
 
+// The next seek repositions between the landing of one and the end of its display; the
+// display's end must not take the refresh the next seek asked for, or a paused preview
+// never ticks again and stops answering seeks.
+TEST(Seeking, aPausedSeekTakenWhileTheOneBeforeLandsStillLands) {
+    Preview p(kClip, kVideoOnly);
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    p->pause(true, true);
+    int first = 0;
+    int second = 0;
+    bool raced = false;
+    FakeVideoOutput& video = *p.renders.video;
+    video.beforeRefreshDone = [&] {
+        if (raced || video.flushes.load() != 1)
+            return;
+        raced = true;
+        p->seek(0.4, &second, 0);
+        EXPECT_TRUE(eventually([&] { return video.flushes.load() == 2; }));
+    };
+    p->seek(2.0, &first, 0);
+    ASSERT_TRUE(p.listener.waitForSeekDone(&first));
+    EXPECT_TRUE(p.listener.waitForSeekDone(&second));
+    EXPECT_TRUE(raced);
+    video.beforeRefreshDone = nullptr;
+}
+
 TEST(Seeking, progressReadsTheTargetWhileASeekIsInProgress) {
     Preview p(kClip, kVideoOnly);
     ASSERT_TRUE(p);

@@ -117,12 +117,6 @@ class StormedPreview : public ::testing::TestWithParam<InputRow> {};
 TEST_P(StormedPreview, answersItsLastSeekAndCloses) {
     const InputRow& row = GetParam();
     std::string description;
-#if defined(__SANITIZE_THREAD__)
-    // At ThreadSanitizer's pace a storm over the composite inputs outruns the waits; the
-    // sanitizer build with AddressSanitizer runs these rows.
-    if (!*row.sample)
-        GTEST_SKIP() << "composite input under ThreadSanitizer";
-#endif
     if (*row.sample) {
         MP_REQUIRE_SHARED_MEDIA(path, row.sample);
         description = path;
