@@ -101,7 +101,7 @@ MpPlayController::~MpPlayController() {
 void MpPlayController::reset() {
     paused_ = false;
     step_ = false;
-    forceRefresh_ = false;
+    forceRefresh_.serveAll();
     refreshPending_ = false;
     syncType_ = playtiming::kSyncAudio;
     frameDrop_ = -1;
@@ -221,11 +221,12 @@ void MpPlayController::onCmdStepFrame() {
 void MpPlayController::onCmdTakeSnapshot(int bits) {
     video_->setSnapshotBits(bits);
     if (paused_.load())
-        forceRefresh_ = true;
+        forceRefresh_.ask();
 }
 
 void MpPlayController::onRefreshDisplay() {
     if (!abortRequest_.load()) {
+        forceRefresh_.beginTick();
         audio_->refresh();
         video_->refreshTick();
     }
@@ -349,7 +350,7 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
     const int64_t target = originMicros + playtiming::toMicros(taken.target);
     const bool ok = avMedia_SeekInputFile(input, target, -1) == 0;
     if (ok) {
-        forceRefresh_ = true;
+        forceRefresh_.ask();
         if (hasAudioOutput())
             audio_->flushQueue(false);
         if (hasVideoOutput())
@@ -397,12 +398,7 @@ void MpPlayController::notifySeekDone(void* userData) {
 }
 
 bool MpPlayController::forceRefreshDone() {
-    // A seek taken after the shown picture landed has asked for refreshes of its own: a
-    // paused preview needs them until that seek lands.
-    std::lock_guard<std::mutex> lock(seekLock_);
-    if (seek_.inProgress())
-        return forceRefresh_.load();
-    return forceRefresh_.exchange(false);
+    return forceRefresh_.serveTick();
 }
 
 bool MpPlayController::procSeekDoneForVideo() {
@@ -435,7 +431,7 @@ bool MpPlayController::procSeekSyncForAudio() {
         bool landed = false;
         play = seek_.syncForAudio(audioClock, now, &done, &landed);
         if (landed)
-            forceRefresh_ = false;
+            forceRefresh_.serveAll();
     }
     notifySeekDone(done);
     return play;
@@ -698,7 +694,7 @@ void MpPlayController::outputSnapshot(const uint8_t* data, int width, int height
 
 void MpPlayController::emitDisplayRefresh() {
     if (paused_.load())
-        forceRefresh_ = true;
+        forceRefresh_.ask();
 }
 
 // ---- end, errors, auto-pause ----
@@ -764,7 +760,7 @@ void MpPlayController::runAutoPause() {
 
 void MpPlayController::refresh_thread() {
     while (!abortRequest_.load()) {
-        if (!refreshPending_.load() && (!paused_.load() || forceRefresh_.load())) {
+        if (!refreshPending_.load() && (!paused_.load() || forceRefresh_.pending())) {
             refreshPending_ = true;
             emit refreshDisplay();
         }

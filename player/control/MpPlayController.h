@@ -4,6 +4,7 @@
 // the dispatcher and refresher threads. Lives on its control thread; the host's
 // commands reach it as queued signals, the preview's own threads call its helpers.
 
+#include "ForcedRefresh.h"
 #include "IPlayController.h"
 #include "PlayClock.h"
 #include "PlayInterfaces.h"
@@ -189,7 +190,7 @@ private:
     std::atomic<avMediainputfile*> input_;
     std::atomic<bool> abortRequest_{false};
     std::atomic<bool> released_{false};
-    std::atomic<bool> forceRefresh_{false};
+    ForcedRefresh forceRefresh_;
     std::atomic<bool> paused_{false};
     std::atomic<int> syncType_{0};
     int frameDrop_ = -1;

@@ -1,6 +1,7 @@
 // The clock, progress, seek and edit-setting rules of a preview, row by row, on hand-set
 // clock values.
 
+#include "control/ForcedRefresh.h"
 #include "control/PlayEditRules.h"
 #include "control/PlaySeekQueue.h"
 #include "control/PlayTiming.h"
@@ -513,3 +514,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostSeconds, testing::ValuesIn(kMicrosRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST(ForcedRefresh, aRequestMadeWhileATickRunsOutlivesThatTicksDisplay) {
+    ForcedRefresh refresh;
+    EXPECT_FALSE(refresh.pending());
+    refresh.ask();
+    refresh.beginTick();
+    EXPECT_TRUE(refresh.serveTick());
+    EXPECT_FALSE(refresh.pending());
+
+    refresh.ask();
+    refresh.beginTick();
+    refresh.ask(); // a seek repositions while the tick shows the last picture
+    EXPECT_TRUE(refresh.serveTick());
+    EXPECT_TRUE(refresh.pending());
+    refresh.beginTick();
+    refresh.serveTick();
+    EXPECT_FALSE(refresh.pending());
+
+    // What was served stays served: a display of an older tick does not bring it back.
+    refresh.ask();
+    refresh.beginTick();
+    refresh.ask();
+    refresh.serveAll();
+    EXPECT_FALSE(refresh.serveTick());
+    EXPECT_FALSE(refresh.pending());
+}
