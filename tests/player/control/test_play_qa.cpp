@@ -159,7 +159,9 @@ TEST_P(StormedPreview, answersItsLastSeekAndCloses) {
     int last = 0;
     c->pause(false, true);
     c->seek(0.5, &last, 0);
-    EXPECT_TRUE(listener.waitForSeekDone(&last, 30s));
+    // Seeks still queued go first; in the DVB sample, whose pictures start after most
+    // targets, each waits out the 5 s limit, up to nine of them.
+    EXPECT_TRUE(listener.waitForSeekDone(&last, 90s));
     IPlayController* host = c;
     EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
 }
