@@ -795,25 +795,27 @@ int FfMediaInput::seekOnReader() {
         target = std::max<int64_t>(0, target - 1000000);
     if (fmt_->start_time != AV_NOPTS_VALUE)
         target += fmt_->start_time;
-    int idx = seekStream_;
-    if (idx < 0) {
-        for (unsigned i = 0; i < fmt_->nb_streams && idx < 0; ++i) {
-            const AVStream* st = fmt_->streams[i];
-            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && st->discard != AVDISCARD_ALL)
-                idx = static_cast<int>(i);
-        }
-        for (unsigned i = 0; i < fmt_->nb_streams && idx < 0; ++i) {
-            const AVStream* st = fmt_->streams[i];
-            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && st->discard != AVDISCARD_ALL)
-                idx = static_cast<int>(i);
-        }
-        if (idx < 0)
-            idx = 0;
-    }
     int ret = -1;
     {
+        // The discard settings are read under the same lock they are written under.
         std::lock_guard<std::mutex> demux(demuxMutex_);
+        int idx = seekStream_;
+        if (idx < 0) {
+            for (unsigned i = 0; i < fmt_->nb_streams && idx < 0; ++i) {
+                const AVStream* st = fmt_->streams[i];
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                    !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+                    st->discard != AVDISCARD_ALL)
+                    idx = static_cast<int>(i);
+            }
+            for (unsigned i = 0; i < fmt_->nb_streams && idx < 0; ++i) {
+                const AVStream* st = fmt_->streams[i];
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && st->discard != AVDISCARD_ALL)
+                    idx = static_cast<int>(i);
+            }
+            if (idx < 0)
+                idx = 0;
+        }
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
             ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
