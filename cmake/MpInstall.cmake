@@ -86,7 +86,7 @@ if(TARGET MpPlayer)
             "find_dependency(PkgConfig)"
             "pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET ${mp_ffmpeg_list})"
             "pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)"
-            "pkg_check_modules(PLAYER_FFMPEG_MORE REQUIRED IMPORTED_TARGET libavdevice libpostproc)"
+            "pkg_check_modules(PLAYER_FFMPEG_MORE REQUIRED IMPORTED_TARGET libpostproc)"
         PC_REQUIRES MpMediaInput Qt5Core Qt5Gui Qt5Widgets
-        PC_REQUIRES_PRIVATE Rezorez sdl2 gl glu libavdevice libpostproc)
+        PC_REQUIRES_PRIVATE Rezorez sdl2 gl glu libpostproc)
 endif()

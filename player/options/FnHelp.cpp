@@ -3,6 +3,8 @@
 
 #include "options/FnOptions.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -13,7 +15,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -314,6 +316,19 @@ void printLibVersion(const char* name, unsigned built, unsigned runtime) {
            AV_VERSION_MAJOR(runtime), AV_VERSION_MINOR(runtime), AV_VERSION_MICRO(runtime));
 }
 
+// libavdevice is not linked: it brings some eighty libraries (cameras, sound servers, X)
+// that every host would map at start for this one number. It stays loaded once opened,
+// since some of those libraries cannot be unloaded safely. 0 when it is not installed.
+unsigned avdeviceVersion() {
+    const std::string soname = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+    void* lib = dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib)
+        return 0;
+    using VersionFn = unsigned (*)();
+    const auto version = reinterpret_cast<VersionFn>(dlsym(lib, "avdevice_version"));
+    return version ? version() : 0;
+}
+
 } // namespace
 
 FILE* fnopt_Output() {
@@ -363,7 +378,7 @@ int fnopt_ShowVersion(FnFileOptions*, const char*, const char*) {
     printLibVersion("avutil", LIBAVUTIL_VERSION_INT, avutil_version());
     printLibVersion("avcodec", LIBAVCODEC_VERSION_INT, avcodec_version());
     printLibVersion("avformat", LIBAVFORMAT_VERSION_INT, avformat_version());
-    printLibVersion("avdevice", LIBAVDEVICE_VERSION_INT, avdevice_version());
+    printLibVersion("avdevice", LIBAVDEVICE_VERSION_INT, avdeviceVersion());
     printLibVersion("avfilter", LIBAVFILTER_VERSION_INT, avfilter_version());
     printLibVersion("swscale", LIBSWSCALE_VERSION_INT, swscale_version());
     printLibVersion("swresample", LIBSWRESAMPLE_VERSION_INT, swresample_version());
