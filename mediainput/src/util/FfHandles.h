@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -32,19 +33,19 @@ struct FrameFree {
 inline void freeFilterGraph(AVFilterGraph*& graph) {
     if (!graph)
         return;
-    const AVFilter* videoSink = avfilter_get_by_name("buffersink");
-    const AVFilter* audioSink = avfilter_get_by_name("abuffersink");
+    std::unique_ptr<AVFrame, FrameFree> peeked;
     for (unsigned i = 0; i < graph->nb_filters; ++i) {
         AVFilterContext* f = graph->filters[i];
-        if (!f || (f->filter != videoSink && f->filter != audioSink) || f->nb_inputs < 1 ||
-            !f->inputs[0])
+        if (!f || f->nb_inputs < 1 || !f->inputs[0] ||
+            (std::strcmp(f->filter->name, "buffersink") != 0 &&
+             std::strcmp(f->filter->name, "abuffersink") != 0))
             continue;
-        std::unique_ptr<AVFrame, FrameFree> peeked(av_frame_alloc());
-        if (peeked) {
-            const int taken =
-                av_buffersink_get_frame_flags(f, peeked.get(), AV_BUFFERSINK_FLAG_NO_REQUEST);
-            (void)taken; // nothing there is just as good
-        }
+        if (!peeked)
+            peeked.reset(av_frame_alloc());
+        // Nothing parked there is just as good.
+        if (peeked &&
+            av_buffersink_get_frame_flags(f, peeked.get(), AV_BUFFERSINK_FLAG_NO_REQUEST) >= 0)
+            av_frame_unref(peeked.get());
     }
     avfilter_graph_free(&graph);
 }
