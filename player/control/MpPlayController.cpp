@@ -9,7 +9,10 @@
 #include "avMediaInput.h"
 
 #include <QMetaObject>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "MpVideoWidget.h"
 
@@ -781,15 +784,32 @@ void MpPlayController::release() {
     dispatcher_->wait();
     refresher_->wait();
     audio_->closeDevice();
+    // Qt wakes the receiving thread's event dispatcher only after it queued the call, so the
+    // control thread may run it at once; ending that thread before the post returned would
+    // free the dispatcher the post is still waking.
+    struct PostReturned {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool value = false;
+    };
+    auto posted = std::make_shared<PostReturned>();
     // After the refresh ticks already queued, so none of them reads a closed input.
-    auto closeAll = [this] {
+    auto closeAll = [this, posted] {
         video_->closeOutputs();
         if (avMediainputfile* input = input_.exchange(nullptr))
             avMedia_CloseInputFile(input);
+        std::unique_lock<std::mutex> lock(posted->lock);
+        posted->changed.wait(lock, [&] { return posted->value; });
         thread()->quit();
     };
-    if (onControlThread())
-        closeAll();
-    else
+    const bool here = onControlThread();
+    if (!here)
         QMetaObject::invokeMethod(this, closeAll, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(posted->lock);
+        posted->value = true;
+    }
+    posted->changed.notify_all();
+    if (here)
+        closeAll();
 }
