@@ -85,6 +85,16 @@ TEST(ClosePreviewTwice, fromTwoThreadsAtOnceClosesItOnceAndRefusesTheOther) {
     EXPECT_EQ(stale, nullptr);
 }
 
+// The close is posted to the control thread, which may run it before the post has woken it;
+// under ThreadSanitizer an ending thread that frees what the post still uses shows here.
+TEST(ClosePreviewAtOnce, endsEachPreviewCleanlyRightAfterItOpened) {
+    for (int i = 0; i < 40; ++i) {
+        Preview p(kClip);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p.close()) << "preview " << i;
+    }
+}
+
 } // namespace
 
 namespace {
