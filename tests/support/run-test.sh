@@ -15,6 +15,9 @@ export TMPDIR="$tmp/tmp"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 export SDL_AUDIODRIVER=dummy
+# GLib's slice allocator hands memory between threads under locks ThreadSanitizer cannot
+# see (every Qt thread's event loop allocates through it); plain malloc it can.
+export G_SLICE=always-malloc
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$here/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
