@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -140,6 +141,55 @@ TEST(LoopInput, GeneratedFileLoopsWithContinuingTimestampsAndReportsItsOwnDurati
     for (size_t i = 1; i < video.size(); ++i)
         ASSERT_LT(video[i - 1], video[i]) << "frame " << i;
     EXPECT_FALSE(mp::test::ptsOf(seen, 1).empty());
+}
+
+// Files whose streams do not start at 0, or whose subtitle packets count in another time
+// base than their output: every pass must land on the loop's own timeline.
+struct FileLoopRow {
+    const char* file;
+    int lengthMs;
+    int stream;               // whose last timestamp is checked
+    double lastMin, lastMax;  // seconds
+    int minSubtitles;         // subtitles seen, all before the length
+};
+
+TEST(LoopInput, FilesLoopOnTheLoopsTimelineWhateverTheirStartOrTimeBase) {
+    const FileLoopRow rows[] = {
+        // A transport stream starting at 1.4 s: three passes of 2 s, cut at 5 s.
+        {"info_programs.ts", 5000, 0, 4.9, 5.0, 0},
+        // Two subtitles per 3 s pass, shown again in every pass.
+        {"video_srt.mkv", 7000, 0, 6.9, 7.0, 5},
+    };
+    for (const FileLoopRow& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto file = mp::test::parseKept("loop=duration:" + std::to_string(row.lengthMs) +
+                                        ",fn:" + mp::test::mediaPath(row.file));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
+        std::vector<int64_t> last(file->streamCount, AV_NOPTS_VALUE);
+        std::vector<int64_t> subtitles;
+        for (;;) {
+            avMediaInputPacket pkt{};
+            const int ret = avMedia_GetInputPkt(file.get(), &pkt);
+            if (ret == AVERROR(EAGAIN)) {
+                std::this_thread::yield();
+                continue;
+            }
+            ASSERT_TRUE(ret >= 0 || ret == AVERROR_EOF) << ret;
+            if (ret < 0)
+                break;
+            if (pkt.kind == AVMI_PACKET_FRAME && pkt.payload.frame->pts != AV_NOPTS_VALUE)
+                last[pkt.streamIndex] = pkt.payload.frame->pts;
+            if (pkt.kind == AVMI_PACKET_SUBTITLE)
+                subtitles.push_back(pkt.payload.subtitle.pts);
+            EXPECT_EQ(avMedia_ReleaseInputPkt(file.get(), &pkt), 0);
+        }
+        EXPECT_GE(last[row.stream] / 1e6, row.lastMin);
+        EXPECT_LE(last[row.stream] / 1e6, row.lastMax);
+        EXPECT_GE(static_cast<int>(subtitles.size()), row.minSubtitles);
+        for (int64_t pts : subtitles)
+            EXPECT_LT(pts, row.lengthMs * int64_t(1000));
+    }
 }
 
 } // namespace

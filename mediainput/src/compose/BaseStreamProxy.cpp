@@ -138,6 +138,14 @@ AVRational BaseStreamProxy::getTimebase() {
     return inner_ ? inner_->getTimebase() : AVRational{1, 1};
 }
 
+AVRational BaseStreamProxy::packetTimebase() {
+    return inner_ ? inner_->packetTimebase() : MediaStream::packetTimebase();
+}
+
+int64_t BaseStreamProxy::packetTime(int64_t pts) {
+    return inner_ ? inner_->packetTime(pts) : MediaStream::packetTime(pts);
+}
+
 void BaseStreamProxy::setTimeOffset(int64_t offset) {
     if (inner_)
         inner_->setTimeOffset(offset);

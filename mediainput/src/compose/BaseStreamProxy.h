@@ -47,6 +47,8 @@ public:
     int64_t currentTime() override;
     int64_t endTime() override;
     AVRational getTimebase() override;
+    AVRational packetTimebase() override;
+    int64_t packetTime(int64_t pts) override;
     void setTimeOffset(int64_t offset) override;
     int64_t timeOffset() override;
     void setWindowStart(int64_t start) override;

@@ -33,22 +33,24 @@ LoopMediaInput::LoopMediaInput() : BaseInputProxy(false) {
 }
 
 bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
-    int64_t shift = 0;
-    int64_t length = 0;
     // The first pass plays the inner input whole, whatever its length.
-    if (timeOffset_ > 0) {
-        MediaStream* st = streamAt(packet->stream_index);
-        const AVRational tb = st ? st->getTimebase() : ff::kMicros;
-        if (tb.num > 0 && tb.den > 0) {
-            shift = av_rescale_q(timeOffset_, AVRational{1, 1000000}, tb);
-            length = av_rescale_q(loopLength_, AVRational{1, 1000000}, tb);
-        }
-    }
+    if (timeOffset_ <= 0)
+        return true;
+    MediaStream* st = streamAt(packet->stream_index);
+    const AVRational tb = st ? st->packetTimebase() : ff::kMicros;
+    if (tb.num <= 0 || tb.den <= 0)
+        return true;
+    const int64_t shift = av_rescale_q(timeOffset_, ff::kMicros, tb);
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts = saturatingAdd(packet->dts, shift);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts = saturatingAdd(packet->pts, shift);
-    return packet->pts == AV_NOPTS_VALUE || length <= 0 || packet->pts < length;
+    if (packet->pts == AV_NOPTS_VALUE || loopLength_ <= 0)
+        return true;
+    // Measured where the stream will put the packet: a file's start time is no part of
+    // the loop's time.
+    const int64_t at = st ? st->packetTime(packet->pts) : packet->pts;
+    return at == AV_NOPTS_VALUE || at < loopLength_;
 }
 
 bool LoopMediaInput::allUsedStreamsPast() {

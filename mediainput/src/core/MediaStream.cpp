@@ -131,6 +131,17 @@ int64_t MediaStream::endTime() {
     return AV_NOPTS_VALUE;
 }
 
+AVRational MediaStream::packetTimebase() {
+    return getTimebase();
+}
+
+int64_t MediaStream::packetTime(int64_t pts) {
+    const AVRational tb = packetTimebase();
+    if (pts == AV_NOPTS_VALUE || tb.num <= 0 || tb.den <= 0)
+        return AV_NOPTS_VALUE;
+    return av_rescale_q(pts, tb, AVRational{1, 1000000});
+}
+
 void MediaStream::setTimeOffset(int64_t offset) {
     timeOffset_ = offset;
 }

@@ -75,6 +75,13 @@ public:
     virtual int64_t currentTime();
     virtual int64_t endTime();
     virtual AVRational getTimebase() = 0;
+    // The time base of the packets the stream is given (a file's subtitle packets keep
+    // the demuxer's while their output counts in microseconds).
+    virtual AVRational packetTimebase();
+    // Microseconds on the stream's own timeline (time offset not included) that a packet
+    // presentation timestamp in the stream's time base comes to once the stream has
+    // corrected it: a file's start time and the window start are taken off.
+    virtual int64_t packetTime(int64_t pts);
     virtual void setTimeOffset(int64_t offset);
     virtual int64_t timeOffset();
     virtual void setWindowStart(int64_t start);

@@ -340,6 +340,17 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
     return ts == AV_NOPTS_VALUE ? ts : av_rescale_q(ts, st_->time_base, kMicros);
 }
 
+int64_t FfMediaStream::correctionOffset() const {
+    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros,
+                        st_->time_base);
+}
+
+int64_t FfMediaStream::packetTime(int64_t pts) {
+    if (pts == AV_NOPTS_VALUE)
+        return pts;
+    return toMicros(scaleTimestamp(satAdd(pts, correctionOffset()), tsScale_));
+}
+
 void FfMediaStream::correctTimestamps(AVPacket* pkt) {
     const AVRational tb = st_->time_base;
     // Undo a timestamp wrap that happened before the file's start.
@@ -356,8 +367,7 @@ void FfMediaStream::correctTimestamps(AVPacket* pkt) {
             }
         }
     }
-    const int64_t offset =
-        av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, tb);
+    const int64_t offset = correctionOffset();
     if (pkt->dts != AV_NOPTS_VALUE)
         pkt->dts = satAdd(pkt->dts, offset);
     if (pkt->pts != AV_NOPTS_VALUE)

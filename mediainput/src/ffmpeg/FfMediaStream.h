@@ -63,6 +63,8 @@ public:
     int64_t currentTime() override;
     int64_t endTime() override;
     AVRational getTimebase() override;
+    AVRational packetTimebase() override { return st_->time_base; }
+    int64_t packetTime(int64_t pts) override;
     void getSrcProp(SRC_ST_PROP* prop) override;
     void fillStreamInfo(avMediaInputStream* info) override;
     int copyStreamParams(AVFormatContext* outFormat, AVStream* outStream,
@@ -120,6 +122,8 @@ private:
     void queueSubtitle(AVSubtitle& sub);
     void queueCopyPacket(AVPacket* pkt);
     void correctTimestamps(AVPacket* pkt);
+    // The input's timestamp offset minus the window start, in the demuxed time base.
+    int64_t correctionOffset() const;
     void sendEndOfStream();
     int64_t videoFrameDuration(const AVPacket* pkt) const;
     // false: the output lies past the window end and is dropped.
