@@ -236,6 +236,13 @@ const CaseRow kCases[] = {
      5.0,
      {},
      {20, 4.0, 0, 4.0, 4.1, 25}},
+    // The trimmed part's streams land at the target, not before the trim's start.
+    {"MergeSeekBackIntoATrimmedPart",
+     "merge=fn:normal=trim:1000:2000\\,fn:{a},fn:normal=fn:{b}",
+     {V, A},
+     NAN,
+     {},
+     {-1, 0.5, 0, 0.5, 0.55, 10}},
     {"LoopSeekIntoTheSecondPass",
      "loop=duration:10000,fn:normal=fn:{a}",
      {V, A},

@@ -143,52 +143,99 @@ TEST(LoopInput, GeneratedFileLoopsWithContinuingTimestampsAndReportsItsOwnDurati
     EXPECT_FALSE(mp::test::ptsOf(seen, 1).empty());
 }
 
-// Files whose streams do not start at 0, or whose subtitle packets count in another time
-// base than their output: every pass must land on the loop's own timeline.
+// Files whose streams do not start at 0, whose subtitle packets count in another time base
+// than their output, or trimmed: every pass lands on the loop's own timeline.
 struct FileLoopRow {
+    const char* name;
+    const char* inner;       // "{}" stands for the file
     const char* file;
     int lengthMs;
-    int stream;               // whose last timestamp is checked
-    double lastMin, lastMax;  // seconds
-    int minSubtitles;         // subtitles seen, all before the length
+    double seekTo;           // seconds, once the first frames came; negative: no seek
+    int stream;              // whose frames are checked
+    int minFrames, maxFrames; // after the seek, if any
+    double firstMin, firstMax, lastMin, lastMax; // seconds
+    int minSubtitles;        // subtitles seen, all before the length
 };
 
-TEST(LoopInput, FilesLoopOnTheLoopsTimelineWhateverTheirStartOrTimeBase) {
+struct LoopReading {
+    std::vector<std::vector<int64_t>> pts; // per position, frames with a timestamp
+    std::vector<int64_t> subtitles;
+};
+
+LoopReading readLoopFile(avMediainputfile* file, int maxFrames) {
+    LoopReading r;
+    r.pts.resize(file->streamCount);
+    int frames = 0;
+    while (frames < maxFrames) {
+        avMediaInputPacket pkt{};
+        const int ret = avMedia_GetInputPkt(file, &pkt);
+        if (ret == AVERROR(EAGAIN)) {
+            std::this_thread::yield();
+            continue;
+        }
+        EXPECT_TRUE(ret >= 0 || ret == AVERROR_EOF) << ret;
+        if (ret < 0)
+            break;
+        if (pkt.kind == AVMI_PACKET_FRAME && pkt.payload.frame->pts != AV_NOPTS_VALUE) {
+            r.pts[pkt.streamIndex].push_back(pkt.payload.frame->pts);
+            ++frames;
+        }
+        if (pkt.kind == AVMI_PACKET_SUBTITLE)
+            r.subtitles.push_back(pkt.payload.subtitle.pts);
+        EXPECT_EQ(avMedia_ReleaseInputPkt(file, &pkt), 0);
+    }
+    return r;
+}
+
+TEST(LoopInput, FilesLoopOnTheLoopsTimelineWhateverTheirStartTimeBaseOrTrim) {
     const FileLoopRow rows[] = {
-        // A transport stream starting at 1.4 s: three passes of 2 s, cut at 5 s.
-        {"info_programs.ts", 5000, 0, 4.9, 5.0, 0},
+        // Starting at 1.4 s: three passes of 2 s, cut at 5 s.
+        {"transport stream", "{}", "info_programs.ts", 5000, -1, 0, 120, 126, 0, 0.05, 4.9, 5.0,
+         0},
         // Two subtitles per 3 s pass, shown again in every pass.
-        {"video_srt.mkv", 7000, 0, 6.9, 7.0, 5},
+        {"subtitles", "{}", "video_srt.mkv", 7000, -1, 0, 170, 176, 0, 0.05, 6.9, 7.0, 5},
+        // Passes of the trimmed second: five of them, none starting with frames before it.
+        {"trim", "normal=trim:1000:2000\\,fn:{}", "h264_aac.mp4", 5000, -1, 0, 120, 126, 0,
+         0.05, 4.9, 5.0, 0},
+        {"trim, its audio", "normal=trim:1000:2000\\,fn:{}", "h264_aac.mp4", 5000, -1, 1, 200,
+         240, 0, 0.05, 4.9, 5.0, 0},
+        {"trim to the end", "normal=trim:2000\\,fn:{}", "h264_aac.mp4", 3500, -1, 0, 85, 88, 0,
+         0.05, 3.4, 3.5, 0},
+        // Trimmed parts of a merge, the later one behind the merge's own offset.
+        {"merge of trims",
+         "merge=fn:normal=trim:500:1500\\\\,fn:{}\\,fn:normal=trim:0:1000\\\\,fn:{}",
+         "h264_aac.mp4", 6000, -1, 0, 145, 152, 0, 0.05, 5.9, 6.0, 0},
+        // A seek into the fourth pass before the first one ended plays on to the length.
+        {"trim, seek", "normal=trim:1000:2000\\,fn:{}", "h264_aac.mp4", 5000, 3.5, 0, 35, 38,
+         3.5, 3.55, 4.9, 5.0, 0},
     };
     for (const FileLoopRow& row : rows) {
-        SCOPED_TRACE(row.file);
+        SCOPED_TRACE(row.name);
+        std::string inner = row.inner;
+        for (size_t at; (at = inner.find("{}")) != std::string::npos;)
+            inner.replace(at, 2, mp::test::mediaPath(row.file));
         auto file = mp::test::parseKept("loop=duration:" + std::to_string(row.lengthMs) +
-                                        ",fn:" + mp::test::mediaPath(row.file));
+                                        ",fn:" + inner);
         ASSERT_TRUE(file);
         ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
-        std::vector<int64_t> last(file->streamCount, AV_NOPTS_VALUE);
-        std::vector<int64_t> subtitles;
-        for (;;) {
-            avMediaInputPacket pkt{};
-            const int ret = avMedia_GetInputPkt(file.get(), &pkt);
-            if (ret == AVERROR(EAGAIN)) {
-                std::this_thread::yield();
-                continue;
-            }
-            ASSERT_TRUE(ret >= 0 || ret == AVERROR_EOF) << ret;
-            if (ret < 0)
-                break;
-            if (pkt.kind == AVMI_PACKET_FRAME && pkt.payload.frame->pts != AV_NOPTS_VALUE)
-                last[pkt.streamIndex] = pkt.payload.frame->pts;
-            if (pkt.kind == AVMI_PACKET_SUBTITLE)
-                subtitles.push_back(pkt.payload.subtitle.pts);
-            EXPECT_EQ(avMedia_ReleaseInputPkt(file.get(), &pkt), 0);
+        if (row.seekTo >= 0) {
+            readLoopFile(file.get(), 5);
+            ASSERT_EQ(avMedia_SeekInputFile(file.get(), int64_t(row.seekTo * 1e6), -1), 0);
         }
-        EXPECT_GE(last[row.stream] / 1e6, row.lastMin);
-        EXPECT_LE(last[row.stream] / 1e6, row.lastMax);
-        EXPECT_GE(static_cast<int>(subtitles.size()), row.minSubtitles);
-        for (int64_t pts : subtitles)
-            EXPECT_LT(pts, row.lengthMs * int64_t(1000));
+        const LoopReading r = readLoopFile(file.get(), 100000);
+        const std::vector<int64_t>& pts = r.pts[row.stream];
+        ASSERT_FALSE(pts.empty());
+        EXPECT_GE(static_cast<int>(pts.size()), row.minFrames);
+        EXPECT_LE(static_cast<int>(pts.size()), row.maxFrames);
+        EXPECT_GE(pts.front() / 1e6, row.firstMin);
+        EXPECT_LE(pts.front() / 1e6, row.firstMax);
+        EXPECT_GE(pts.back() / 1e6, row.lastMin);
+        EXPECT_LE(pts.back() / 1e6, row.lastMax);
+        for (size_t i = 1; i < pts.size(); ++i)
+            ASSERT_LT(pts[i - 1], pts[i]) << "frame " << i;
+        EXPECT_GE(static_cast<int>(r.subtitles.size()), row.minSubtitles);
+        for (int64_t t : r.subtitles)
+            EXPECT_LT(t, row.lengthMs * int64_t(1000));
     }
 }
 

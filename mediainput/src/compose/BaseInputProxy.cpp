@@ -187,6 +187,14 @@ bool BaseInputProxy::seekTo(int64_t microseconds, int stream) {
     return MediaInputBase::seekTo(microseconds, stream);
 }
 
+bool BaseInputProxy::seekCurrent(int64_t microseconds, int stream) {
+    if (!current_ || !current_->seekTo(microseconds, stream))
+        return false;
+    seekStream_ = stream;
+    clearCurPacket();
+    return true;
+}
+
 int BaseInputProxy::getPacket(AVPacket* packet) {
     if (!parallel_) {
         if (!current_)

@@ -71,6 +71,10 @@ protected:
     void deleteInput(int index);
     void deleteAllInputs();
     MediaInputBase* inputForPosition(int position) const;
+    // Seeks the current inner input alone. Its streams are reset where they count their own
+    // time (a trimmed input's from its window start); seeking them again from here with
+    // the caller's time would let through what lies before that start.
+    bool seekCurrent(int64_t microseconds, int stream);
 
     const int parallel_;
     std::vector<int> sts_;

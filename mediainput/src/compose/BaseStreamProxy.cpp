@@ -165,6 +165,10 @@ void BaseStreamProxy::setWindowEnd(int64_t end) {
         inner_->setWindowEnd(end);
 }
 
+int64_t BaseStreamProxy::windowEnd() const {
+    return inner_ ? inner_->windowEnd() : MediaStream::windowEnd();
+}
+
 void BaseStreamProxy::setEditConf(EditConf* conf) {
     if (inner_)
         inner_->setEditConf(conf);

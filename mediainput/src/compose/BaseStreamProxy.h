@@ -53,6 +53,7 @@ public:
     int64_t timeOffset() override;
     void setWindowStart(int64_t start) override;
     void setWindowEnd(int64_t end) override;
+    int64_t windowEnd() const override;
     void setEditConf(EditConf* conf) override;
     EditConf* editConf() override;
     void getSrcProp(SRC_ST_PROP* prop) override;

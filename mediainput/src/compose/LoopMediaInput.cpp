@@ -1,6 +1,7 @@
 #include "LoopMediaInput.h"
 
 #include "FfHandles.h"
+#include "LoopShift.h"
 #include "MediaStream.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ extern "C" {
 }
 
 namespace {
+
+constexpr int64_t kMeasureSlack = 1000000; // microseconds
 
 int64_t saturatingAdd(int64_t a, int64_t b) {
     int64_t sum;
@@ -32,25 +35,46 @@ LoopMediaInput::LoopMediaInput() : BaseInputProxy(false) {
     });
 }
 
+int64_t LoopMediaInput::passLength() {
+    return playedPass_ > 0 ? playedPass_ : BaseInputProxy::duration();
+}
+
+void LoopMediaInput::measurePass() {
+    // The inner input counts the loop's time: what it reached, less this pass's start.
+    const int64_t played = current_->getConvertedDuration() - timeOffset_;
+    // A reading that went further before a seek back is no pass.
+    const int64_t whole = BaseInputProxy::duration();
+    if (played > 0 && (whole <= 0 || played <= whole + kMeasureSlack))
+        playedPass_ = played;
+}
+
 bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
     // The first pass plays the inner input whole, whatever its length.
     if (timeOffset_ <= 0)
         return true;
     MediaStream* st = streamAt(packet->stream_index);
-    const AVRational tb = st ? st->packetTimebase() : ff::kMicros;
+    AVRational tb = st ? st->packetTimebase() : ff::kMicros;
     if (tb.num <= 0 || tb.den <= 0)
-        return true;
+        tb = ff::kMicros;
     const int64_t shift = av_rescale_q(timeOffset_, ff::kMicros, tb);
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts = saturatingAdd(packet->dts, shift);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts = saturatingAdd(packet->pts, shift);
+    // As the time base holds it, so that the stream moves its window by what it gets.
+    ff::addLoopShift(packet, av_rescale_q(shift, tb, ff::kMicros));
     if (packet->pts == AV_NOPTS_VALUE || loopLength_ <= 0)
         return true;
+    if (!st)
+        return packet->pts < loopLength_;
     // Measured where the stream will put the packet: a file's start time is no part of
-    // the loop's time.
-    const int64_t at = st ? st->packetTime(packet->pts) : packet->pts;
-    return at == AV_NOPTS_VALUE || at < loopLength_;
+    // the loop's time, a merge's offset for its later parts is.
+    const int64_t at = st->packetTime(packet->pts);
+    if (at == AV_NOPTS_VALUE || saturatingAdd(at, st->timeOffset()) < loopLength_)
+        return true;
+    // Read ahead beyond a trimmed inner input's window, the packet is the stream's to drop:
+    // it says nothing about the loop's length.
+    return at - ff::loopShiftOf(packet) > st->windowEnd();
 }
 
 bool LoopMediaInput::allUsedStreamsPast() {
@@ -71,14 +95,17 @@ int LoopMediaInput::getPacket(AVPacket* packet) {
         if (ret == AVERROR_EOF) {
             if (loopLength_ <= 0 || !past_.empty())
                 return AVERROR_EOF;
-            const int64_t pass = BaseInputProxy::duration();
+            if (playedPass_ <= 0 && current_)
+                measurePass();
+            const int64_t pass = passLength();
             // An inner input without a length would replay at the same times forever; a
             // pass that would start at the length has nothing to give.
             if (pass <= 0 || saturatingAdd(timeOffset_, pass) >= loopLength_)
                 return AVERROR_EOF;
             timeOffset_ = saturatingAdd(timeOffset_, pass);
-            if (!BaseInputProxy::seekTo(0, -1))
+            if (!seekCurrent(0, -1))
                 return AVERROR_EOF;
+            seekTarget_ = 0;
             continue;
         }
         if (ret < 0)
@@ -94,19 +121,18 @@ int LoopMediaInput::getPacket(AVPacket* packet) {
 }
 
 bool LoopMediaInput::seekTo(int64_t microseconds, int stream) {
-    const int64_t pass = BaseInputProxy::duration();
+    const int64_t pass = passLength();
     int64_t offset = 0;
     if (loopLength_ > 0 && pass > 0 && microseconds > 0) {
         const int64_t target = std::min(microseconds, loopLength_ - 1);
         offset = target / pass * pass;
     }
     const int64_t local = std::max<int64_t>(0, microseconds - offset);
-    if (!current_ || !current_->seekTo(local, stream))
+    if (!seekCurrent(local, stream))
         return false;
     timeOffset_ = offset;
+    seekTarget_ = microseconds;
     past_.clear();
     draining_ = false;
-    // The streams see the packets already shifted: they count the loop's time.
-    MediaInputBase::seekTo(microseconds, stream);
     return true;
 }

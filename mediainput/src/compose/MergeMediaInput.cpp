@@ -147,8 +147,8 @@ bool MergeMediaInput::switchTo(int index, int64_t offset, bool rewind) {
         BaseInputProxy::start();
     } else if (rewind) {
         // It played before (a seek went back past it): from its start again.
-        current_->seekTo(0, -1);
-        MediaInputBase::seekTo(0, -1);
+        seekCurrent(0, -1);
+        seekTarget_ = 0;
     }
     for (int p = 0; p < count; ++p) {
         MediaStream* st = streamAt(p);
@@ -182,10 +182,9 @@ bool MergeMediaInput::seekTo(int64_t microseconds, int stream) {
     }
     failed_ = false;
     const int64_t local = std::max<int64_t>(0, microseconds - start);
-    if (!current_ || !current_->seekTo(local, stream))
-        return false;
     // The streams count their own time; the offset puts them back on the merge's.
-    MediaInputBase::seekTo(local, stream);
+    if (!seekCurrent(local, stream))
+        return false;
     seekTarget_ = microseconds;
     return true;
 }

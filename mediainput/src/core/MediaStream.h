@@ -109,7 +109,8 @@ public:
     bool renderSubtitle() const { return renderSubtitle_; }
     bool forcedOnly() const { return forcedOnly_; }
     int64_t windowStart() const { return windowStart_; }
-    int64_t windowEnd() const { return windowEnd_; }
+    // Read through proxies: the window is the innermost stream's.
+    virtual int64_t windowEnd() const { return windowEnd_; }
     int lastWidth() const { return lastWidth_; }
     int lastHeight() const { return lastHeight_; }
     // Free text for diagnostics; nothing reads it.

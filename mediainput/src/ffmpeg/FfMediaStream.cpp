@@ -6,6 +6,7 @@
 #include "FfHandles.h"
 #include "FfStandIns.h"
 #include "InputRecords.h"
+#include "LoopShift.h"
 #include "MediaInputBase.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -230,7 +231,8 @@ bool FfMediaStream::isEOF() {
 bool FfMediaStream::inWindow(int64_t timestamp) {
     if (timestamp == AV_NOPTS_VALUE || !owner_ || owner_->appType() == AV_APP_TYPE_INFO)
         return true;
-    return timestamp >= seekTarget_ - windowStart_;
+    // Frames of a later loop pass count from their pass's start.
+    return timestamp >= satAdd(seekTarget_ - windowStart_, loopShift_);
 }
 
 void FfMediaStream::seekto(int64_t microseconds) {
@@ -412,8 +414,10 @@ int FfMediaStream::decodePacket(AVPacket* pkt) {
         else
             ctx_->flags2 &= ~kFlag2CompanionView;
     }
-    if (pkt)
+    if (pkt) {
+        loopShift_ = ff::loopShiftOf(pkt);
         correctTimestamps(pkt);
+    }
     if (!firstTsSeen_) {
         const AVRational rate = st_->avg_frame_rate;
         const int delay = ctx_ ? ctx_->has_b_frames : 0;
@@ -774,12 +778,15 @@ bool FfMediaStream::getPacket(AVPacket* packet) {
     packet->dts = toMicros(packet->dts);
     packet->duration = toMicros(packet->duration);
     packet->time_base = kMicros;
+    packet->opaque = nullptr; // the loops' note is ours, not the host's
     return true;
 }
 
 bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
+    // In a later loop pass the window ends that much later.
+    const int64_t end = windowEnd_ == INT64_MAX ? windowEnd_ : satAdd(windowEnd_, loopShift_);
     const timing::CutResult cut =
-        timing::cutAtWindowEnd(window_, t, windowEnd_, audio != nullptr,
+        timing::cutAtWindowEnd(window_, t, end, audio != nullptr,
                                audio ? audio->sample_rate : 0, audio ? audio->nb_samples : 0);
     if (audio)
         audio->nb_samples = cut.samples;

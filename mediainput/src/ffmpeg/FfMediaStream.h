@@ -182,6 +182,7 @@ private:
     int fixSubDuration_ = 0;
 
     int64_t seekTarget_ = 0;
+    int64_t loopShift_ = 0; // microseconds enclosing loops added to the packets being decoded
     int keyWait_ = kKeyFrameWait;
     bool eosSent_ = false;
     timing::WindowCut window_;
