@@ -74,7 +74,7 @@ bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
         return true;
     // Read ahead beyond a trimmed inner input's window, the packet is the stream's to drop:
     // it says nothing about the loop's length.
-    return at - ff::loopShiftOf(packet) > st->windowEnd();
+    return at > saturatingAdd(st->windowEnd(), ff::loopShiftOf(packet));
 }
 
 bool LoopMediaInput::allUsedStreamsPast() {

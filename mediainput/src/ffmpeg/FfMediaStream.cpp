@@ -232,7 +232,7 @@ bool FfMediaStream::inWindow(int64_t timestamp) {
     if (timestamp == AV_NOPTS_VALUE || !owner_ || owner_->appType() == AV_APP_TYPE_INFO)
         return true;
     // Frames of a later loop pass count from their pass's start.
-    return timestamp >= satAdd(seekTarget_ - windowStart_, loopShift_);
+    return timestamp >= satAdd(satSub(seekTarget_, windowStart_), loopShift_);
 }
 
 void FfMediaStream::seekto(int64_t microseconds) {

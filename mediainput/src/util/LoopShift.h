@@ -19,8 +19,10 @@ inline int64_t loopShiftOf(const AVPacket* packet) {
 }
 
 inline void addLoopShift(AVPacket* packet, int64_t microseconds) {
-    packet->opaque =
-        reinterpret_cast<void*>(static_cast<intptr_t>(loopShiftOf(packet) + microseconds));
+    int64_t sum;
+    if (__builtin_add_overflow(loopShiftOf(packet), microseconds, &sum))
+        sum = microseconds > 0 ? INT64_MAX : INT64_MIN;
+    packet->opaque = reinterpret_cast<void*>(static_cast<intptr_t>(sum));
 }
 
 } // namespace ff
