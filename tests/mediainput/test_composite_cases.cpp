@@ -236,6 +236,18 @@ const CaseRow kCases[] = {
      5.0,
      {},
      {20, 4.0, 0, 4.0, 4.1, 25}},
+    // Parts of two sizes: the seam tells the change once, and an overlay over the merge
+    // rebuilds for it instead of dropping the second part's pictures.
+    {"MergeOfTwoSizesTellsTheChangeAtTheSeam",
+     "merge=fn:normal=fn:{a},fn:normal=fn:{b}",
+     {V, A},
+     5.0,
+     {{0, 135, 135, 4.9, 5.0, 1}}},
+    {"WatermarkOverAMergeOfTwoSizesMarksBothParts",
+     "waterm=wf:{p},fn:merge=fn:normal=fn:{a}\\,fn:normal=fn:{b}",
+     {V, A},
+     5.0,
+     {{0, 135, 135, 4.9, 5.0}}},
     // The trimmed part's streams land at the target, not before the trim's start.
     {"MergeSeekBackIntoATrimmedPart",
      "merge=fn:normal=trim:1000:2000\\,fn:{a},fn:normal=fn:{b}",

@@ -226,6 +226,18 @@ void BaseStreamProxy::updateGeometry(int width, int height, int pixelFormat) {
         inner_->updateGeometry(width, height, pixelFormat);
 }
 
+int BaseStreamProxy::lastWidth() const {
+    if (ownGeometry_ || !inner_)
+        return lastWidth_;
+    return inner_->lastWidth();
+}
+
+int BaseStreamProxy::lastHeight() const {
+    if (ownGeometry_ || !inner_)
+        return lastHeight_;
+    return inner_->lastHeight();
+}
+
 int BaseStreamProxy::pixFmt() {
     if (ownGeometry_ && lastPixFmt_ != -1)
         return lastPixFmt_;

@@ -54,6 +54,8 @@ public:
     void setWindowStart(int64_t start) override;
     void setWindowEnd(int64_t end) override;
     int64_t windowEnd() const override;
+    int lastWidth() const override;
+    int lastHeight() const override;
     void setEditConf(EditConf* conf) override;
     EditConf* editConf() override;
     void getSrcProp(SRC_ST_PROP* prop) override;

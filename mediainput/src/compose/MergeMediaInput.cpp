@@ -116,12 +116,15 @@ void MergeMediaInput::mapStreamsByKind() {
 
 bool MergeMediaInput::switchTo(int index, int64_t offset, bool rewind) {
     int imposedFormat = -1;
+    // Per position, the size of the last picture before the seam (0 without one).
+    std::vector<std::pair<int, int>> sizes(streamCount(), {0, 0});
     for (int p = 0; p < streamCount(); ++p) {
         MediaStream* st = streamAt(p);
-        if (st && st->mediaType() == AVMEDIA_TYPE_VIDEO) {
+        if (!st || st->mediaType() != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (imposedFormat == -1)
             imposedFormat = st->pixFmt();
-            break;
-        }
+        sizes[p] = {st->lastWidth(), st->lastHeight()};
     }
     clearCurPacket();
     if (!selectInput(index))
@@ -154,8 +157,16 @@ bool MergeMediaInput::switchTo(int index, int64_t offset, bool rewind) {
         MediaStream* st = streamAt(p);
         if (!st || !st->isUsed())
             continue;
-        if (st->mediaType() == AVMEDIA_TYPE_VIDEO && imposedFormat != -1)
-            st->setPixFmt(imposedFormat);
+        if (st->mediaType() == AVMEDIA_TYPE_VIDEO) {
+            const bool sized = p < static_cast<int>(sizes.size()) && sizes[p].first > 0;
+            const int format = imposedFormat != -1 ? imposedFormat : st->pixFmt();
+            // The part's first picture is compared with the last one before the seam, so a
+            // size change there is told (and the record refreshed) like any other.
+            if (sized && format != -1)
+                st->updateGeometry(sizes[p].first, sizes[p].second, format);
+            else if (imposedFormat != -1)
+                st->setPixFmt(imposedFormat);
+        }
         st->setTimeOffset(compensation_);
     }
     return true;

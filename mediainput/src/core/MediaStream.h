@@ -111,8 +111,9 @@ public:
     int64_t windowStart() const { return windowStart_; }
     // Read through proxies: the window is the innermost stream's.
     virtual int64_t windowEnd() const { return windowEnd_; }
-    int lastWidth() const { return lastWidth_; }
-    int lastHeight() const { return lastHeight_; }
+    // The last picture's size, read through proxies like the geometry they report.
+    virtual int lastWidth() const { return lastWidth_; }
+    virtual int lastHeight() const { return lastHeight_; }
     // Free text for diagnostics; nothing reads it.
     const std::string& label() const { return label_; }
     void setLabel(const std::string& label) { label_ = label; }
