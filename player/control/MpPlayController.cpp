@@ -404,10 +404,12 @@ bool MpPlayController::forceRefreshDone() {
     return forceRefresh_.serveTick();
 }
 
-bool MpPlayController::procSeekDoneForVideo() {
-    // The stored clocks: the drift-corrected video clock still reads the picture from
-    // before the seek, which would never agree with the sound at the target.
-    const double videoClock = is_video_clock();
+bool MpPlayController::procSeekDoneForVideo(double pictureTime) {
+    // The picture about to be shown, against the sound last handed to the device: the
+    // drift-corrected clocks still read the position from before the seek, and the video
+    // render's stored clock runs ahead by its picture queue, which the sound's queue does
+    // not match (they would stay apart and the seek would land a second late).
+    const double videoClock = pictureTime;
     // Without sound the picture at the target has nothing to wait for; waiting out the
     // time limit would drop a second of pictures after every seek.
     const double audioClock = hasAudioOutput() ? is_audio_clock() : videoClock;

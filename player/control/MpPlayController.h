@@ -108,7 +108,7 @@ public:
     bool needProcSeekRequest() override;
     bool procForNextDisplay() override;
     bool procSeekSyncForVideo(double pts) override;
-    bool procSeekDoneForVideo() override;
+    bool procSeekDoneForVideo(double pictureTime) override;
     bool procSeekSyncForAudio() override;
     bool checkNeedDropAudioDataForSeek(double pts) override;
     bool checkNeedMute() override;

@@ -70,7 +70,8 @@ public:
     virtual bool needProcSeekRequest() = 0;
     virtual bool procForNextDisplay() = 0;
     virtual bool procSeekSyncForVideo(double pts) = 0;
-    virtual bool procSeekDoneForVideo() = 0;
+    // pictureTime: the picture about to be shown, in seconds.
+    virtual bool procSeekDoneForVideo(double pictureTime) = 0;
     virtual bool procSeekSyncForAudio() = 0;
     virtual bool checkNeedDropAudioDataForSeek(double pts) = 0;
     virtual bool checkNeedMute() = 0;

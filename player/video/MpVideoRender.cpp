@@ -461,7 +461,7 @@ void MpVideoRender::renderSize(int* width, int* height) const {
 }
 
 void MpVideoRender::displayPicture(PictureEntry& entry) {
-    if (!host_.procSeekDoneForVideo())
+    if (!host_.procSeekDoneForVideo(entry.time))
         return;
     AVFrame* picture = entry.frame.get();
     if (!picture)

@@ -34,7 +34,7 @@ public:
     bool needProcSeekRequest() override { return false; }
     bool procForNextDisplay() override { return true; }
     bool procSeekSyncForVideo(double) override { return true; }
-    bool procSeekDoneForVideo() override { return true; }
+    bool procSeekDoneForVideo(double) override { return true; }
     bool procSeekSyncForAudio() override { return true; }
     bool checkNeedDropAudioDataForSeek(double) override { return false; }
     bool checkNeedMute() override { return false; }

@@ -63,7 +63,7 @@ void FakeVideoOutput::refreshTick() {
         host_.procStreamEOFReached(false);
         return;
     }
-    if (!have || !host_.procSeekDoneForVideo())
+    if (!have || !host_.procSeekDoneForVideo(t))
         return;
     if (beforeRefreshDone)
         beforeRefreshDone();

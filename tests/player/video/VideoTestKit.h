@@ -118,7 +118,7 @@ public:
     bool needProcSeekRequest() override { return false; }
     bool procForNextDisplay() override { return !paused; }
     bool procSeekSyncForVideo(double) override { return true; }
-    bool procSeekDoneForVideo() override { return seekDone; }
+    bool procSeekDoneForVideo(double) override { return seekDone; }
     bool procSeekSyncForAudio() override { return true; }
     bool checkNeedDropAudioDataForSeek(double) override { return false; }
     bool checkNeedMute() override { return false; }

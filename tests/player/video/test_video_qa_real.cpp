@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace mp::test;
@@ -81,6 +85,55 @@ TEST_P(RealPreviewTest, EditsChangedWhilePausedAndPlayingKeepThePicturesComing) 
     std::lock_guard<std::mutex> g(sink.lock);
     EXPECT_GT(sink.calls, 0);
     EXPECT_FALSE(sink.hasBuffer);
+}
+
+// Keeps what each seek's answer came with: its user data, then the position of the first
+// picture shown after it.
+class SeekListener : public CountingListener {
+public:
+    void onSeekDone(void* userData) override {
+        std::lock_guard<std::mutex> g(lock);
+        answers.push_back({userData, -1});
+        changed.notify_all();
+    }
+    void onRenderFrame(const unsigned char* data, int width, int height, int lineSize,
+                       double position) override {
+        CountingListener::onRenderFrame(data, width, height, lineSize, position);
+        std::lock_guard<std::mutex> g(lock);
+        if (!answers.empty() && answers.back().second < 0)
+            answers.back().second = position;
+        changed.notify_all();
+    }
+    std::vector<std::pair<void*, double>> answers;
+};
+
+// The sound's queue and the pictures' queue run ahead of what is heard and seen by
+// different amounts: a seek that waited for the two to agree landed a second late, after
+// throwing that second of pictures away.
+TEST(RealSeek, landsOnItsTargetWhilePlayingAndWhilePaused) {
+    RealPreview p(mediaPath("av_12s.mp4"), soundAndPictureContext(64, 48));
+    ASSERT_TRUE(p.opened());
+    SeekListener seen;
+    ASSERT_TRUE(p.start(nullptr));
+    p.controller->setEventListener(&seen, true);
+    ASSERT_TRUE(seen.waitFor(30, [&] { return seen.renders >= 3; }));
+    const struct {
+        double target;
+        bool paused;
+    } rows[] = {{6.0, false}, {1.0, false}, {8.0, true}, {0.0, true}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "seek to " << rows[i].target);
+        p.controller->pause(rows[i].paused, true);
+        void* tag = reinterpret_cast<void*>(i + 1);
+        p.controller->seek(rows[i].target, tag, 0);
+        ASSERT_TRUE(seen.waitFor(30, [&] {
+            return seen.answers.size() > i && seen.answers[i].second >= 0;
+        }));
+        std::lock_guard<std::mutex> g(seen.lock);
+        EXPECT_EQ(seen.answers[i].first, tag);
+        EXPECT_NEAR(seen.answers[i].second, rows[i].target, 0.3);
+    }
+    p.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
