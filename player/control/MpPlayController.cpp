@@ -496,6 +496,14 @@ double MpPlayController::compute_target_delay(double delay) const {
     const bool videoMaster = playtiming::videoIsMaster(sync, hasAudioOutput());
     if (videoMaster)
         return delay;
+    {
+        // Until the sound after a seek plays, its clock still reads the position from
+        // before the seek: catching up with it would throw the pictures at the target away
+        // as late.
+        std::lock_guard<std::mutex> lock(seekLock_);
+        if (seek_.inProgress())
+            return delay;
+    }
     return playtiming::targetDelay(delay, false, get_video_clock(), get_master_clock());
 }
 

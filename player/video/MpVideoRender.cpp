@@ -174,7 +174,9 @@ bool MpVideoRender::earlyDropApplies() const {
 }
 
 bool MpVideoRender::checkEarlyDrop(double time, int64_t position) {
-    if (!earlyDropApplies())
+    // While a seek is under way the sound's clock still reads the position from before
+    // it: against it every picture at the target would look late.
+    if (!earlyDropApplies() || host_.needProcSeekRequest())
         return false;
     const double diff = videoClock() - host_.get_master_clock();
     std::lock_guard<std::mutex> lock(pictureLock_);

@@ -131,7 +131,10 @@ TEST(RealSeek, landsOnItsTargetWhilePlayingAndWhilePaused) {
         }));
         std::lock_guard<std::mutex> g(seen.lock);
         EXPECT_EQ(seen.answers[i].first, tag);
-        EXPECT_NEAR(seen.answers[i].second, rows[i].target, 0.3);
+        // Pictures go on passing while the first sound after the seek is on its way (a
+        // few of them on a loaded machine); the fault showed the target a second late.
+        EXPECT_GE(seen.answers[i].second, rows[i].target - 0.1);
+        EXPECT_LT(seen.answers[i].second, rows[i].target + 0.8);
     }
     p.close();
 }
