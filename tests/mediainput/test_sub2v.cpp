@@ -221,6 +221,17 @@ TEST(Sub2VPlayback, BurntInSubtitlesLeaveThePictureAtTheirEndWhileTheHostReadsAh
                             {2.90, false}});
 }
 
+// The read ahead has long reached the end of the subtitles when the host seeks back.
+TEST(Sub2VPlayback, SubtitlesShowAgainAfterASeekBackFromTheMiddleOrTheEnd) {
+    for (const int framesBeforeSeek : {90, 100000}) {
+        SCOPED_TRACE(framesBeforeSeek);
+        expectSubtitlesShownAt(
+            mp::test::mediaPath("video_srt.mkv"), 2,
+            {{0.40, false}, {1.00, true}, {1.70, false}, {2.00, true}, {2.80, false}},
+            framesBeforeSeek);
+    }
+}
+
 TEST_F(Sub2VOnFile, ALetterboxedVideoGetsItsSubtitlesAboveTheBottomBar) {
     // 320x240 shown in 320x360: 60 black rows above and below.
     file_ = openUsed("sub2v=sub:3:0,fn:normal=crop:0:0:0:0:320:360:320:360:1\\,fn:" +

@@ -84,8 +84,16 @@ void Sub2VStream::flushOutput(bool decode) {
 }
 
 void Sub2VStream::seekto(int64_t microseconds) {
-    for (Target& t : targets_)
+    for (Target& t : targets_) {
         t.lastPushed = t.expiry = 0;
+        // Canvases read ahead of the old position, or the end of the subtitles, still sit in
+        // the overlay: it starts afresh so that the new position gets its own.
+        if (t.editor) {
+            t.editor->discardAll();
+            t.editor->changeInput(t.name, nullptr);
+        }
+        t.ended = false;
+    }
     BaseStreamProxy::seekto(microseconds);
 }
 
