@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -201,6 +203,33 @@ TEST_F(Sub2VOnFile, SubtitlesAppearInTheLowerHalfOfTheVideoOnlyWhileTheyAreShown
     Sub2VStream* subs = input()->subtitleStream(3);
     ASSERT_EQ(subs->targets().size(), 1u);
     EXPECT_TRUE(subs->targets()[0].ended);
+}
+
+// A host's read decodes the subtitles well ahead of the pictures they go on, so their ends
+// cannot wait for the other streams to catch up.
+TEST(Sub2VPlayback, BurntInSubtitlesLeaveThePictureAtTheirEndWhileTheHostReadsAhead) {
+    // 25 fps from 0.023 s; "First line" 0.523-1.523 s, "Second line" 1.823-2.623 s.
+    expectSubtitlesShownAt(mp::test::mediaPath("video_srt.mkv"), 2,
+                           {{0.40, false},
+                            {0.60, true},
+                            {1.45, true},
+                            {1.56, false},
+                            {1.70, false},
+                            {1.90, true},
+                            {2.55, true},
+                            {2.66, false},
+                            {2.90, false}});
+}
+
+// The read ahead has long reached the end of the subtitles when the host seeks back.
+TEST(Sub2VPlayback, SubtitlesShowAgainAfterASeekBackFromTheMiddleOrTheEnd) {
+    for (const int framesBeforeSeek : {90, 100000}) {
+        SCOPED_TRACE(framesBeforeSeek);
+        expectSubtitlesShownAt(
+            mp::test::mediaPath("video_srt.mkv"), 2,
+            {{0.40, false}, {1.00, true}, {1.70, false}, {2.00, true}, {2.80, false}},
+            framesBeforeSeek);
+    }
 }
 
 TEST_F(Sub2VOnFile, ALetterboxedVideoGetsItsSubtitlesAboveTheBottomBar) {

@@ -5,6 +5,7 @@
 #include "MediaInputBase.h"
 #include "MediaStream.h"
 #include "avMediaInput.h"
+#include "test_mix_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,54 @@ inline int lumaRowsDiffer(const AVFrame* a, const AVFrame* b, int y0, int y1) {
             if (a->data[0][y * a->linesize[0] + x] != b->data[0][y * b->linesize[0] + x])
                 ++differing;
     return differing;
+}
+
+// Plays a description as a host does (every stream kept, a playback start, the exported
+// reads, which read packets well ahead of the decoding) and keeps, for each time (seconds),
+// the first picture of position 0 at or after it. With framesBeforeSeek, that many frames
+// are read first and the file is sought back to its start.
+inline void playPicturesAt(const std::string& description, const std::vector<double>& times,
+                           WholeRead* out, int framesBeforeSeek = 0) {
+    mp::test::FilePtr file = mp::test::parseKept(description);
+    ASSERT_NE(file, nullptr) << description;
+    ASSERT_EQ(avMedia_StartInputFileEx(file.get(), AV_APP_TYPE_PLAYBACK), 0) << description;
+    if (framesBeforeSeek > 0) {
+        mp::test::readFrames(file.get(), framesBeforeSeek);
+        ASSERT_EQ(avMedia_SeekInputFile(file.get(), 0, -1), 0);
+    }
+    mp::test::readFrames(file.get(), [&](int position, const AVFrame* f) {
+        if (position == 0 && f->nb_samples == 0 && out->video.size() < times.size() &&
+            f->pts >= static_cast<int64_t>(times[out->video.size()] * 1e6))
+            out->video.push_back(av_frame_clone(f));
+    });
+    ASSERT_EQ(out->video.size(), times.size()) << description;
+}
+
+struct ShownAt {
+    double seconds;
+    bool shown;
+};
+
+// Pictures of the burnt-in and of the plain file at the same times: equal where no subtitle
+// is due, apart where one is.
+inline void expectSubtitlesShownAt(const std::string& clip, int subtitlePosition,
+                                   const std::vector<ShownAt>& rows, int framesBeforeSeek = 0) {
+    std::vector<double> times;
+    for (const ShownAt& r : rows)
+        times.push_back(r.seconds);
+    WholeRead plain, burnt;
+    ASSERT_NO_FATAL_FAILURE(playPicturesAt("normal=fn:" + clip, times, &plain));
+    ASSERT_NO_FATAL_FAILURE(
+        playPicturesAt("sub2v=sub:" + std::to_string(subtitlePosition) + ":0,fn:normal=fn:" + clip,
+                       times, &burnt, framesBeforeSeek));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const AVFrame* b = burnt.video[k];
+        const AVFrame* p = plain.video[k];
+        ASSERT_EQ(b->pts, p->pts) << rows[k].seconds;
+        const int differing = lumaRowsDiffer(b, p, 0, p->height);
+        if (rows[k].shown)
+            EXPECT_GT(differing, 30) << "no subtitle at " << rows[k].seconds << " s";
+        else
+            EXPECT_EQ(differing, 0) << "a subtitle left at " << rows[k].seconds << " s";
+    }
 }

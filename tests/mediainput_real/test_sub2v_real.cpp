@@ -46,6 +46,13 @@ TEST_P(Sub2VReal, TheVideoKeepsItsLengthAndChangesOnlyWhereASubtitleIsShown) {
         EXPECT_EQ(changed, 0);
 }
 
+// Played as a host plays it, which reads the subtitles well ahead of the pictures.
+TEST(Sub2VRealPlayback, AnAssEventShowsOnlyDuringItsDisplayTime) {
+    MP_REQUIRE_SHARED_MEDIA(sample, "mkv_h264_ac3_ass.mkv");
+    // 60 fps; one event from 0 to 0.5 s, the file lasts 1.14 s.
+    expectSubtitlesShownAt(sample, 2, {{0.10, true}, {0.45, true}, {0.55, false}, {1.00, false}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, Sub2VReal,
                          ::testing::Values(BurnRow{"mkv_h264_ac3_srt_eng.mkv", 2, {0, 1, 2}, true},
                                            BurnRow{"mkv_h264_ac3_ass.mkv", 2, {0, 2}, true},

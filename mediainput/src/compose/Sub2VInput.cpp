@@ -74,6 +74,9 @@ void Sub2VStream::flushOutput(bool decode) {
     for (Target& t : targets_) {
         if (t.ended)
             continue;
+        // The overlay repeats the last canvas after the end: a subtitle still on it would
+        // stay for the rest of the video.
+        clearExpired(t, INT64_MAX);
         t.ended = true;
         if (t.editor)
             t.editor->pushFrame(t.name, nullptr);
@@ -81,8 +84,16 @@ void Sub2VStream::flushOutput(bool decode) {
 }
 
 void Sub2VStream::seekto(int64_t microseconds) {
-    for (Target& t : targets_)
+    for (Target& t : targets_) {
         t.lastPushed = t.expiry = 0;
+        // Canvases read ahead of the old position, or the end of the subtitles, still sit in
+        // the overlay: it starts afresh so that the new position gets its own.
+        if (t.editor) {
+            t.editor->discardAll();
+            t.editor->changeInput(t.name, nullptr);
+        }
+        t.ended = false;
+    }
     BaseStreamProxy::seekto(microseconds);
 }
 
@@ -190,6 +201,9 @@ void Sub2VStream::renderSubtitle(Target& t, const AVSubtitle* sub) {
         if (end <= t.lastPushed)
             return;
         start = std::max(start, t.lastPushed);
+        // Subtitles are read ahead of the other streams' decoding, so the heartbeat may not
+        // have reached the end of the previous one: a gap between the two stays empty.
+        clearExpired(t, start);
     }
     prepareCanvas(t);
     if (!t.canvas)
@@ -213,6 +227,11 @@ void Sub2VStream::pushCanvas(Target& t, int64_t time) {
     t.lastPushed = time;
 }
 
+void Sub2VStream::clearExpired(Target& t, int64_t before) {
+    if (t.expiry < before)
+        renderSubtitle(t, nullptr);
+}
+
 void Sub2VStream::heartbeat(int64_t time) {
     if (time == AV_NOPTS_VALUE)
         return;
@@ -227,8 +246,7 @@ void Sub2VStream::heartbeat(int64_t time) {
         t.idle = wanted.empty();
         if (t.lastPushed >= t1)
             continue;
-        if (t.expiry <= t1)
-            renderSubtitle(t, nullptr);
+        clearExpired(t, time);
         if (wanted == t.name)
             pushCanvas(t, t1);
     }

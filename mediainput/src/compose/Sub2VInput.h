@@ -57,6 +57,8 @@ public:
     // Without a subtitle the canvas is cleared from the current expiry on.
     void renderSubtitle(Target& target, const AVSubtitle* subtitle);
     void pushCanvas(Target& target, int64_t time);
+    // A subtitle that ends before `before` gives way to an empty canvas stamped with its end.
+    void clearExpired(Target& target, int64_t before);
     // Keeps the overlay editors moving between subtitle events; time is the current time
     // of the stream that just got a packet.
     void heartbeat(int64_t time);
