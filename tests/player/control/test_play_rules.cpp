@@ -490,6 +490,25 @@ TEST(SeekStates, theEndOfTheInputEndsASeekThatFoundNothingAndTellsItsUserData) {
     EXPECT_FALSE(q.endOfInput(&done));
 }
 
+// The last pictures of a seek that found its picture can run out before the clocks agree;
+// a seek left in progress there would hold back every later seek.
+TEST(SeekStates, theEndOfTheInputEndsALandedSeekSoTheNextOneRuns) {
+    SeekQueue q;
+    q.offer(Request{1.5, &tag[1], 0}, 0.75);
+    q.take(10.0, 0.75, nullptr);
+    q.repositioned(true);
+    ASSERT_TRUE(q.syncForVideo(1.5, 10.1));
+    ASSERT_EQ(q.state(), kLanded);
+    q.offer(Request{0.0, &tag[2], 0}, 0.75);
+    void* done = nullptr;
+    EXPECT_TRUE(q.endOfInput(&done));
+    EXPECT_EQ(done, &tag[1]);
+    EXPECT_EQ(q.state(), kIdle);
+    Request next;
+    ASSERT_TRUE(q.take(10.5, 1.5, &next));
+    EXPECT_EQ(next.userData, &tag[2]);
+}
+
 struct MicrosRow {
     const char* name;
     double seconds;
