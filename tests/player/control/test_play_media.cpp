@@ -3,6 +3,8 @@
 
 #include "PlayTestKit.h"
 
+#include <cmath>
+
 using namespace playtest;
 
 namespace {
@@ -90,6 +92,9 @@ TEST(EditSetters, answerAsTheirTableSays) {
     const CIEffectV effect{10, 0, 0, 0, 0};
     EXPECT_TRUE(p->setEffectV(&effect));
     EXPECT_FALSE(p->setEffectV(&effect));
+    const CIEffectV noNumber{0, 0, 0, std::nan(""), 0};
+    EXPECT_TRUE(p->setEffectV(&noNumber));
+    EXPECT_FALSE(p->setEffectV(&noNumber)) << "a NaN is the same setting as itself";
     AVWaterMark mark{};
     std::strcpy(mark.path, "/nonexistent/mark.png");
     EXPECT_TRUE(p->setWaterMark(&mark));

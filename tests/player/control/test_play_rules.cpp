@@ -417,6 +417,21 @@ TEST(EditComparison, aWatermarkPathIsReadOnlyUpToItsLength) {
     EXPECT_FALSE(playedit::same(a, b));
 }
 
+// A NaN never equals itself; compared that way, one setting would rebuild the editors on
+// every pass of the pusher and the idle dispatcher.
+TEST(EditComparison, aNaNInTheVideoEffectEqualsItselfAndRebuildsNothingAgain) {
+    AVEditConf a = zeroConf();
+    a.effectV.saturation = std::nan("");
+    a.enableEffectV = 1;
+    const AVEditConf b = a;
+    EXPECT_TRUE(playedit::same(a.effectV, b.effectV));
+    EXPECT_TRUE(playedit::same(a, b));
+    EXPECT_FALSE(playedit::videoEditChanged(a, b));
+    AVEditConf c = a;
+    c.effectV.saturation = 0;
+    EXPECT_FALSE(playedit::same(a, c));
+}
+
 struct ChangeRow {
     const char* name;
     void (*change)(AVEditConf&);
