@@ -327,6 +327,30 @@ TEST(Seeking, anAudioOnlySeekEndsOnTheAudioClock) {
     EXPECT_LT(clock, 1.6);
 }
 
+// The cover picture of a sound file comes once, at the start: the sound lands a seek there.
+// On a clock that never moves, a seek that waited for a picture would only end with the
+// input, the paused preview having played the sound to its end.
+TEST(Seeking, aPausedSeekInASoundFileWithACoverPictureLandsAtItsTargetAndStaysPaused) {
+    FrozenClock frozen;
+    Preview p("info_cover.m4a", kPlayAll, true, true, &frozen);
+    ASSERT_TRUE(p);
+    ASSERT_GE(p->getVideoStream(), 0) << "the cover is played as video";
+    p->start(false, true);
+    ASSERT_TRUE(eventually([&] { return p.renders.audio->audioClock() > 0.5; }));
+    p->pause(true, true);
+    int tags[2];
+    const double targets[] = {0.0, 1.0};
+    for (int i = 0; i < 2; ++i) {
+        p->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tags[i])) << targets[i];
+        EXPECT_NEAR(p.renders.audio->audioClock(), targets[i], 0.3) << targets[i];
+        EXPECT_NEAR(p->getProgress(), targets[i], 0.3) << targets[i];
+    }
+    EXPECT_EQ(p.listener.seeksDone(), (std::vector<void*>{&tags[0], &tags[1]}));
+    EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
+    EXPECT_EQ(p.listener.states().back(), PLAY_STATE_PAUSED);
+}
+
 TEST(Seeking, aNearSeekWithoutUserDataWhileIdleDoesNothing) {
     Preview p(kClip, kVideoOnly);
     ASSERT_TRUE(p);
