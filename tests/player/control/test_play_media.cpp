@@ -239,12 +239,6 @@ TEST(Seeking, videoSeeksLandAtTheirTargetsAndReportTheirUserData) {
     EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
 }
 
-// A clock that never moves: no seek can end by a time limit.
-class FrozenClock : public IPlayClock {
-public:
-    int64_t nowMicros() const override { return 1000000; }
-};
-
 TEST(Seeking, aPausedSeekWithSoundLandsWhenTheQueuedPictureMeetsTheSoundNotByATimeLimit) {
     FrozenClock frozen;
     Preview p(kClip, kPlayAll, true, true, &frozen);
