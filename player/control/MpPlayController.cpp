@@ -424,8 +424,15 @@ bool MpPlayController::procSeekDoneForVideo(double pictureTime) {
     return show;
 }
 
+// A cover picture comes once, at the start: no picture will come after a seek to land it,
+// and the sound, still pulled while the seek waits, would play the input to its end.
+bool MpPlayController::picturesLandSeeks() const {
+    const avMediaInputStream* video = playedVideoStream();
+    return video && !(video->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 bool MpPlayController::procSeekSyncForAudio() {
-    if (hasVideoOutput())
+    if (picturesLandSeeks())
         return true;
     const double audioClock = get_audio_clock();
     const double now = clock_->nowSeconds();

@@ -172,6 +172,7 @@ private:
     void stopFromAnyThread();
     void notifySeekDone(void* userData);
     const avMediaInputStream* playedVideoStream() const;
+    bool picturesLandSeeks() const;
     template <typename Record, typename Enabled>
     bool storeEdit(Record AVEditConf::*field, const Record& value, int AVEditConf::*enable,
                    Enabled enabled);

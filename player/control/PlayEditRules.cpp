@@ -4,14 +4,23 @@
 
 namespace playedit {
 
+namespace {
+// Byte for byte, field by field: a NaN equals itself (== never would, and a setting that
+// never equals its snapshot rebuilds the editors forever), and padding is not compared.
+template <typename Field> bool sameBytes(const Field& a, const Field& b) {
+    return std::memcmp(&a, &b, sizeof(Field)) == 0;
+}
+} // namespace
+
 bool same(const CICropAndZoom& a, const CICropAndZoom& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
            a.mode == b.mode;
 }
 
 bool same(const CIEffectV& a, const CIEffectV& b) {
-    return a.brightness == b.brightness && a.contrast == b.contrast && a.hue == b.hue &&
-           a.saturation == b.saturation && a.deinterlace == b.deinterlace;
+    return sameBytes(a.brightness, b.brightness) && sameBytes(a.contrast, b.contrast) &&
+           sameBytes(a.hue, b.hue) && sameBytes(a.saturation, b.saturation) &&
+           a.deinterlace == b.deinterlace;
 }
 
 bool same(const CIEffectA& a, const CIEffectA& b) {

@@ -134,7 +134,9 @@ bool SeekQueue::dropAudioBefore(double pts) const {
 bool SeekQueue::endOfInput(void** notify) {
     if (notify)
         *notify = nullptr;
-    if (state_ != kSought)
+    // A seek that has found its picture but not yet shown it ends too: the last pictures
+    // may run out before the clocks agree or its time limit is checked again.
+    if (state_ != kSought && state_ != kLanded)
         return false;
     land(notify);
     return true;

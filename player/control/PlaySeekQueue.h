@@ -38,8 +38,8 @@ public:
     // A sound chunk: false keeps it silent.
     bool syncForAudio(double audioClock, double now, void** notify, bool* landed);
     bool dropAudioBefore(double pts) const;
-    // The input ended while no picture or sound of the seek had been found: nothing at
-    // its target will come, so it ends where the input did. notify as above.
+    // The input ended while a seek was in progress: nothing more will come to land it, so
+    // it ends where the input did and the next one can run. notify as above.
     bool endOfInput(void** notify);
 
     void reset();

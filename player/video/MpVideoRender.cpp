@@ -115,13 +115,16 @@ bool MpVideoRender::openStreams(avMediaInputStream* video, avMediaInputStream* s
     lastPictureTime_ = mpvideo::kTimeUnset;
     lastPictureDuration_.store(0.0);
     currentPosition_.store(-1);
+    currentPictureTime_.store(0.0);
+    driftSet_.store(false);
     frameTimer_.store(now());
     lastDroppedTime_ = mpvideo::kTimeUnset;
     return true;
 }
 
 double MpVideoRender::videoClock() const {
-    if (host_.is_paused())
+    // Before the first picture the wall clock alone would read the machine's uptime.
+    if (host_.is_paused() || !driftSet_.load())
         return currentPictureTime_.load();
     return now() + currentDrift_.load();
 }
@@ -328,6 +331,7 @@ void MpVideoRender::refreshTick() {
                     currentPictureTime_.store(lastDroppedTime_);
                     currentPosition_.store(lastDroppedPosition_);
                     currentDrift_.store(lastDroppedTime_ - now());
+                    driftSet_.store(true);
                     lastPictureTime_ = lastDroppedTime_;
                     lastDroppedTime_ = mpvideo::kTimeUnset;
                 }
@@ -378,6 +382,7 @@ void MpVideoRender::refreshTick() {
             currentPictureTime_.store(entry.time);
             currentPosition_.store(entry.position);
             currentDrift_.store(entry.time - wall);
+            driftSet_.store(true);
             lastPictureTime_ = entry.time;
             queued = pictureCount_;
             if (queued > 1) {

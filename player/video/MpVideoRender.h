@@ -172,6 +172,8 @@ private:
     std::atomic<double> videoClock_{0.0};
     std::atomic<double> currentPictureTime_{0.0};
     std::atomic<double> currentDrift_{0.0};
+    // The drift counts from a shown picture only once there is one.
+    std::atomic<bool> driftSet_{false};
     std::atomic<int64_t> currentPosition_{-1};
 
     // Subtitle ring, all under subtitleLock_.

@@ -105,6 +105,12 @@ inline bool eventually(const std::function<bool()>& pred,
     return true;
 }
 
+// A clock that never moves: no seek can end by a time limit.
+class FrozenClock : public IPlayClock {
+public:
+    int64_t nowMicros() const override { return 1000000; }
+};
+
 // Event loops of other threads need the process's application object, as in a host.
 inline void ensureApp() {
     if (QCoreApplication::instance())

@@ -3,6 +3,8 @@
 
 #include "PlayTestKit.h"
 
+#include <cmath>
+
 using namespace playtest;
 
 namespace {
@@ -90,6 +92,9 @@ TEST(EditSetters, answerAsTheirTableSays) {
     const CIEffectV effect{10, 0, 0, 0, 0};
     EXPECT_TRUE(p->setEffectV(&effect));
     EXPECT_FALSE(p->setEffectV(&effect));
+    const CIEffectV noNumber{0, 0, 0, std::nan(""), 0};
+    EXPECT_TRUE(p->setEffectV(&noNumber));
+    EXPECT_FALSE(p->setEffectV(&noNumber)) << "a NaN is the same setting as itself";
     AVWaterMark mark{};
     std::strcpy(mark.path, "/nonexistent/mark.png");
     EXPECT_TRUE(p->setWaterMark(&mark));
@@ -234,12 +239,6 @@ TEST(Seeking, videoSeeksLandAtTheirTargetsAndReportTheirUserData) {
     EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
 }
 
-// A clock that never moves: no seek can end by a time limit.
-class FrozenClock : public IPlayClock {
-public:
-    int64_t nowMicros() const override { return 1000000; }
-};
-
 TEST(Seeking, aPausedSeekWithSoundLandsWhenTheQueuedPictureMeetsTheSoundNotByATimeLimit) {
     FrozenClock frozen;
     Preview p(kClip, kPlayAll, true, true, &frozen);
@@ -320,6 +319,30 @@ TEST(Seeking, anAudioOnlySeekEndsOnTheAudioClock) {
     const double clock = p.renders.audio->audioClock();
     EXPECT_GE(clock, 1.1);
     EXPECT_LT(clock, 1.6);
+}
+
+// The cover picture of a sound file comes once, at the start: the sound lands a seek there.
+// On a clock that never moves, a seek that waited for a picture would only end with the
+// input, the paused preview having played the sound to its end.
+TEST(Seeking, aPausedSeekInASoundFileWithACoverPictureLandsAtItsTargetAndStaysPaused) {
+    FrozenClock frozen;
+    Preview p("info_cover.m4a", kPlayAll, true, true, &frozen);
+    ASSERT_TRUE(p);
+    ASSERT_GE(p->getVideoStream(), 0) << "the cover is played as video";
+    p->start(false, true);
+    ASSERT_TRUE(eventually([&] { return p.renders.audio->audioClock() > 0.5; }));
+    p->pause(true, true);
+    int tags[2];
+    const double targets[] = {0.0, 1.0};
+    for (int i = 0; i < 2; ++i) {
+        p->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tags[i])) << targets[i];
+        EXPECT_NEAR(p.renders.audio->audioClock(), targets[i], 0.3) << targets[i];
+        EXPECT_NEAR(p->getProgress(), targets[i], 0.3) << targets[i];
+    }
+    EXPECT_EQ(p.listener.seeksDone(), (std::vector<void*>{&tags[0], &tags[1]}));
+    EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
+    EXPECT_EQ(p.listener.states().back(), PLAY_STATE_PAUSED);
 }
 
 TEST(Seeking, aNearSeekWithoutUserDataWhileIdleDoesNothing) {

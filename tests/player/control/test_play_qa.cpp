@@ -57,6 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The sound stands still on the frozen clock, so the pictures at the target never meet
+// it; the input ends with the seek landed but not done. The end must answer it, or the
+// next seek waits behind it for good.
+TEST(SeekAtTheEnd, aSeekWhosePicturesRunOutBeforeTheyMeetTheSoundEndsWithTheInput) {
+    FrozenClock frozen;
+    FakeRenders renders;
+    renders.clock = &frozen;
+    renders.audioRealTime = true;
+    MpPlayController* c = startFaked(mp::test::mediaPath(kClip), renders, playContext(kPlayAll));
+    ASSERT_NE(c, nullptr);
+    Recorder listener;
+    c->setEventListener(&listener, false);
+    c->start(false, true);
+    ASSERT_TRUE(eventually([&] { return renders.audio->audioClock() > 0; }));
+    int nearTheEnd = 0, back = 0;
+    c->seek(2.9, &nearTheEnd, 0);
+    EXPECT_TRUE(listener.waitForSeekDone(&nearTheEnd));
+    // The next one is taken up and reads again (the sound, frozen, never lets it land).
+    const int flushes = renders.video->flushes.load();
+    c->seek(0.5, &back, 0);
+    c->start(false, true);
+    c->pause(false, true);
+    EXPECT_TRUE(eventually([&] { return renders.video->flushes.load() > flushes; }));
+    IPlayController* host = c;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&host));
+}
+
+} // namespace
+
+namespace {
+
 // Two host threads that both close one preview: one closes it, the other is refused, and
 // neither touches what the first has deleted.
 TEST(ClosePreviewTwice, fromTwoThreadsAtOnceClosesItOnceAndRefusesTheOther) {

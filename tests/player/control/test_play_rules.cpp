@@ -417,6 +417,21 @@ TEST(EditComparison, aWatermarkPathIsReadOnlyUpToItsLength) {
     EXPECT_FALSE(playedit::same(a, b));
 }
 
+// A NaN never equals itself; compared that way, one setting would rebuild the editors on
+// every pass of the pusher and the idle dispatcher.
+TEST(EditComparison, aNaNInTheVideoEffectEqualsItselfAndRebuildsNothingAgain) {
+    AVEditConf a = zeroConf();
+    a.effectV.saturation = std::nan("");
+    a.enableEffectV = 1;
+    const AVEditConf b = a;
+    EXPECT_TRUE(playedit::same(a.effectV, b.effectV));
+    EXPECT_TRUE(playedit::same(a, b));
+    EXPECT_FALSE(playedit::videoEditChanged(a, b));
+    AVEditConf c = a;
+    c.effectV.saturation = 0;
+    EXPECT_FALSE(playedit::same(a, c));
+}
+
 struct ChangeRow {
     const char* name;
     void (*change)(AVEditConf&);
@@ -488,6 +503,25 @@ TEST(SeekStates, theEndOfTheInputEndsASeekThatFoundNothingAndTellsItsUserData) {
     EXPECT_EQ(done, &tag[3]);
     EXPECT_EQ(q.state(), kIdle);
     EXPECT_FALSE(q.endOfInput(&done));
+}
+
+// The last pictures of a seek that found its picture can run out before the clocks agree;
+// a seek left in progress there would hold back every later seek.
+TEST(SeekStates, theEndOfTheInputEndsALandedSeekSoTheNextOneRuns) {
+    SeekQueue q;
+    q.offer(Request{1.5, &tag[1], 0}, 0.75);
+    q.take(10.0, 0.75, nullptr);
+    q.repositioned(true);
+    ASSERT_TRUE(q.syncForVideo(1.5, 10.1));
+    ASSERT_EQ(q.state(), kLanded);
+    q.offer(Request{0.0, &tag[2], 0}, 0.75);
+    void* done = nullptr;
+    EXPECT_TRUE(q.endOfInput(&done));
+    EXPECT_EQ(done, &tag[1]);
+    EXPECT_EQ(q.state(), kIdle);
+    Request next;
+    ASSERT_TRUE(q.take(10.5, 1.5, &next));
+    EXPECT_EQ(next.userData, &tag[2]);
 }
 
 struct MicrosRow {

@@ -254,6 +254,19 @@ TEST_F(VideoRenderTest, NoPictureIsShownBeforeTheSeekHasLanded) {
     EXPECT_EQ(host.originals.size(), 1u);
 }
 
+// The wall clock stands at 100 s here, as a machine's uptime would: until a picture has
+// been shown the clock reads the start, not that.
+TEST_F(VideoRenderTest, BeforeTheFirstPictureIsShownTheClockReadsTheStartNotTheWallClock) {
+    EXPECT_DOUBLE_EQ(render->videoClock(), 0.0);
+    push(0.5);
+    clock.now = clock.now + 0.3;
+    EXPECT_DOUBLE_EQ(render->videoClock(), 0.0) << "queued, not shown";
+    showFirst();
+    EXPECT_NEAR(render->videoClock(), 0.5, 1e-9);
+    clock.now = clock.now + 0.2;
+    EXPECT_NEAR(render->videoClock(), 0.7, 1e-9);
+}
+
 TEST_F(VideoRenderTest, TheClockStandsWhilePausedAndTheTimerMovesOverThePause) {
     push(2.0);
     push(2.04);
