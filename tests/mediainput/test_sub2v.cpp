@@ -232,6 +232,25 @@ TEST(Sub2VPlayback, SubtitlesShowAgainAfterASeekBackFromTheMiddleOrTheEnd) {
     }
 }
 
+// A merge drains its first part before the second starts: that is not the end of the
+// subtitles, which show in the second part on the merge's timeline, also after a change of
+// size there (which rebuilds the overlay).
+TEST(Sub2VPlayback, SubtitlesOverAMergeShowInEveryPart) {
+    const std::string clip = mp::test::mediaPath("video_srt.mkv");
+    const std::string other = mp::test::mediaPath("b640_mono.mp4");
+    // The second part starts where the first one's pictures and sound ended, 3.019 s.
+    expectSubtitlesShownIn("merge=fn:normal=fn:" + clip + ",fn:normal=fn:" + clip,
+                           "sub2v=sub:2:0,fn:merge=fn:normal=fn:" + clip + "\\,fn:normal=fn:" +
+                               clip,
+                           {{1.00, true}, {1.70, false}, {3.62, true}, {4.72, false},
+                            {5.02, true}, {5.82, false}});
+    // A second part without subtitles, of another size, plays on without any.
+    expectSubtitlesShownIn("merge=fn:normal=fn:" + clip + ",fn:normal=fn:" + other,
+                           "sub2v=sub:2:0,fn:merge=fn:normal=fn:" + clip + "\\,fn:normal=fn:" +
+                               other,
+                           {{2.00, true}, {3.50, false}, {4.90, false}});
+}
+
 TEST_F(Sub2VOnFile, ALetterboxedVideoGetsItsSubtitlesAboveTheBottomBar) {
     // 320x240 shown in 320x360: 60 black rows above and below.
     file_ = openUsed("sub2v=sub:3:0,fn:normal=crop:0:0:0:0:320:360:320:360:1\\,fn:" +

@@ -150,16 +150,16 @@ struct ShownAt {
 
 // Pictures of the burnt-in and of the plain file at the same times: equal where no subtitle
 // is due, apart where one is.
-inline void expectSubtitlesShownAt(const std::string& clip, int subtitlePosition,
+// The same, for any description under the burn-in and the same without it.
+inline void expectSubtitlesShownIn(const std::string& plainDescription,
+                                   const std::string& burntDescription,
                                    const std::vector<ShownAt>& rows, int framesBeforeSeek = 0) {
     std::vector<double> times;
     for (const ShownAt& r : rows)
         times.push_back(r.seconds);
     WholeRead plain, burnt;
-    ASSERT_NO_FATAL_FAILURE(playPicturesAt("normal=fn:" + clip, times, &plain));
-    ASSERT_NO_FATAL_FAILURE(
-        playPicturesAt("sub2v=sub:" + std::to_string(subtitlePosition) + ":0,fn:normal=fn:" + clip,
-                       times, &burnt, framesBeforeSeek));
+    ASSERT_NO_FATAL_FAILURE(playPicturesAt(plainDescription, times, &plain));
+    ASSERT_NO_FATAL_FAILURE(playPicturesAt(burntDescription, times, &burnt, framesBeforeSeek));
     for (size_t k = 0; k < rows.size(); ++k) {
         const AVFrame* b = burnt.video[k];
         const AVFrame* p = plain.video[k];
@@ -170,4 +170,12 @@ inline void expectSubtitlesShownAt(const std::string& clip, int subtitlePosition
         else
             EXPECT_EQ(differing, 0) << "a subtitle left at " << rows[k].seconds << " s";
     }
+}
+
+inline void expectSubtitlesShownAt(const std::string& clip, int subtitlePosition,
+                                   const std::vector<ShownAt>& rows, int framesBeforeSeek = 0) {
+    expectSubtitlesShownIn(
+        "normal=fn:" + clip,
+        "sub2v=sub:" + std::to_string(subtitlePosition) + ":0,fn:normal=fn:" + clip, rows,
+        framesBeforeSeek);
 }

@@ -205,6 +205,8 @@ std::string BaseStreamProxy::editorInputName() {
 }
 
 void BaseStreamProxy::setRenderSubtitle(bool render) {
+    // Kept here too: a merge hands it on to the stream of its next part.
+    MediaStream::setRenderSubtitle(render);
     if (inner_)
         inner_->setRenderSubtitle(render);
 }

@@ -41,6 +41,10 @@ int64_t MergeMediaInput::lengthOf(int index) const {
     return in ? std::max<int64_t>(0, in->duration()) : 0;
 }
 
+bool MergeMediaInput::eof() {
+    return (failed_ || currentIndex_ >= inputCount() - 1) && BaseInputProxy::eof();
+}
+
 int MergeMediaInput::getPacket(AVPacket* packet) {
     for (;;) {
         // A switch that failed half-way leaves an input that must not be read.
@@ -134,10 +138,14 @@ bool MergeMediaInput::switchTo(int index, int64_t offset, bool rewind) {
     mapStreamsByKind();
 
     const int count = streamCount();
-    // Streams the caller discarded in the previous input are new streams here.
+    // Streams the caller discarded in the previous input are new streams here; subtitles
+    // burnt in over the merge are drawn in every part (decided before the decoder opens).
     for (int p = 0; p < count; ++p)
-        if (MediaStream* st = streamAt(p))
+        if (MediaStream* st = streamAt(p)) {
             st->setUsed(true);
+            if (st->renderSubtitle())
+                st->setRenderSubtitle(true);
+        }
     for (int p = 0; p < count; ++p) {
         MediaStream* st = streamAt(p);
         if (st && st->isUsed() && !st->open()) {

@@ -17,6 +17,9 @@ public:
     void onParsed() override;
     bool start() override;
     int getPacket(AVPacket* packet) override;
+    // Only the last part's end is the merge's: an overlay over it must not take a part
+    // that drains before the next one for the end of everything.
+    bool eof() override;
     // The time counts over all inputs: the input that holds it becomes the current one.
     bool seekTo(int64_t microseconds, int stream) override;
     int64_t seekPoint() const override { return seekTarget_; }

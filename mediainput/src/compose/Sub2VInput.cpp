@@ -46,7 +46,6 @@ void Sub2VStream::renderPending(bool pump) {
         if (!inner_->getSubtitle(&sub))
             return;
         if (sub.pts != AV_NOPTS_VALUE) {
-            sub.pts -= timeOffset();
             for (Target& t : targets_)
                 renderSubtitle(t, &sub);
         }
@@ -221,7 +220,7 @@ void Sub2VStream::pushCanvas(Target& t, int64_t time) {
     if (t.ended || !t.canvas)
         return;
     if (t.editor) {
-        t.canvas->pts = time + timeOffset();
+        t.canvas->pts = time;
         t.editor->pushFrame(t.name, t.canvas.get());
     }
     t.lastPushed = time;
@@ -420,8 +419,13 @@ int Sub2VInput::pushPacket(AVPacket* packet) {
         }
         if (packet->stream_index == entry.first)
             continue;
-        if (MediaStream* other = streamAt(packet->stream_index))
-            sub->heartbeat(other->currentTime());
+        if (MediaStream* other = streamAt(packet->stream_index)) {
+            // On the timeline the pictures and subtitles come out on, which keeps growing
+            // across a merge's parts: a later part decodes from 0 and adds its offset only
+            // to what it hands out.
+            const int64_t t = other->currentTime();
+            sub->heartbeat(t == AV_NOPTS_VALUE ? t : t + other->timeOffset());
+        }
     }
     return BaseInputProxy::pushPacket(packet);
 }
