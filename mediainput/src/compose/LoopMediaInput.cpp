@@ -3,6 +3,7 @@
 #include "FfHandles.h"
 #include "LoopShift.h"
 #include "MediaStream.h"
+#include "StreamTiming.h"
 
 #include <algorithm>
 
@@ -16,13 +17,6 @@ extern "C" {
 namespace {
 
 constexpr int64_t kMeasureSlack = 1000000; // microseconds
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? INT64_MAX : INT64_MIN + 1;
-    return sum;
-}
 
 } // namespace
 
@@ -58,9 +52,9 @@ bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
         tb = ff::kMicros;
     const int64_t shift = av_rescale_q(timeOffset_, ff::kMicros, tb);
     if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts = saturatingAdd(packet->dts, shift);
+        packet->dts = timing::satAdd(packet->dts, shift);
     if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts = saturatingAdd(packet->pts, shift);
+        packet->pts = timing::satAdd(packet->pts, shift);
     // As the time base holds it, so that the stream moves its window by what it gets.
     ff::addLoopShift(packet, av_rescale_q(shift, tb, ff::kMicros));
     if (packet->pts == AV_NOPTS_VALUE || loopLength_ <= 0)
@@ -70,11 +64,11 @@ bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
     // Measured where the stream will put the packet: a file's start time is no part of
     // the loop's time, a merge's offset for its later parts is.
     const int64_t at = st->packetTime(packet->pts);
-    if (at == AV_NOPTS_VALUE || saturatingAdd(at, st->timeOffset()) < loopLength_)
+    if (at == AV_NOPTS_VALUE || timing::satAdd(at, st->timeOffset()) < loopLength_)
         return true;
     // Read ahead beyond a trimmed inner input's window, the packet is the stream's to drop:
     // it says nothing about the loop's length.
-    return at > saturatingAdd(st->windowEnd(), ff::loopShiftOf(packet));
+    return at > timing::satAdd(st->windowEnd(), ff::loopShiftOf(packet));
 }
 
 bool LoopMediaInput::allUsedStreamsPast() {
@@ -100,9 +94,9 @@ int LoopMediaInput::getPacket(AVPacket* packet) {
             const int64_t pass = passLength();
             // An inner input without a length would replay at the same times forever; a
             // pass that would start at the length has nothing to give.
-            if (pass <= 0 || saturatingAdd(timeOffset_, pass) >= loopLength_)
+            if (pass <= 0 || timing::satAdd(timeOffset_, pass) >= loopLength_)
                 return AVERROR_EOF;
-            timeOffset_ = saturatingAdd(timeOffset_, pass);
+            timeOffset_ = timing::satAdd(timeOffset_, pass);
             if (!seekCurrent(0, -1))
                 return AVERROR_EOF;
             seekTarget_ = 0;

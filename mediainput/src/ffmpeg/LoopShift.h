@@ -4,6 +4,8 @@
 // the pass: a loop inside a merge, a merge inside a loop and nested loops each add theirs.
 #pragma once
 
+#include "StreamTiming.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -19,9 +21,7 @@ inline int64_t loopShiftOf(const AVPacket* packet) {
 }
 
 inline void addLoopShift(AVPacket* packet, int64_t microseconds) {
-    int64_t sum;
-    if (__builtin_add_overflow(loopShiftOf(packet), microseconds, &sum))
-        sum = microseconds > 0 ? INT64_MAX : INT64_MIN;
+    const int64_t sum = timing::satAdd(loopShiftOf(packet), microseconds);
     packet->opaque = reinterpret_cast<void*>(static_cast<intptr_t>(sum));
 }
 
