@@ -228,6 +228,8 @@ bool MpAudioRender::pushFrame(const AVFrame* frame) {
     FramePtr ref(av_frame_clone(frame));
     if (!ref)
         return false;
+    if (frame->sample_rate > 0)
+        frameSeconds_ = static_cast<double>(frame->nb_samples) / frame->sample_rate;
     std::unique_lock<std::mutex> lock(queueMutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     const auto hasRoom = [this] {
@@ -314,10 +316,37 @@ bool MpAudioRender::rebuildEditor(const AVEditConf* settings) {
 }
 
 double MpAudioRender::audioClock() const {
+    if (clockHeld_)
+        return heldClock_;
+    // A pause stops the clock where it was; the chunk being played waits with it.
+    if (host_.is_paused())
+        return frozenClock_;
     // Before the first callback there is no drift to add to the wall clock yet.
-    if (host_.is_paused() || !callbackSeen_)
+    if (!callbackSeen_)
         return clockAtPause_;
     return wallSeconds(host_.nowMicros()) + clockDrift_;
+}
+
+void MpAudioRender::seekClock(double target) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        heldGeneration_ = flushCount_;
+    }
+    heldClock_ = target;
+    frozenClock_ = target;
+    clockHeld_ = true;
+    chunkStale_ = true;
+    starved_ = false;
+}
+
+void MpAudioRender::pauseClock(bool paused) {
+    if (paused) {
+        frozenClock_ = audioClock();
+        return;
+    }
+    // Resumed: the clock goes on from where it stood until the next callback measures it.
+    clockAtPause_ = frozenClock_.load();
+    clockDrift_ = frozenClock_ - wallSeconds(host_.nowMicros());
 }
 
 double MpAudioRender::storedClock() const {
@@ -343,11 +372,24 @@ void MpAudioRender::fillDeviceBuffer(uint8_t* stream, int length) {
         std::memset(stream, 0, static_cast<size_t>(std::max(length, 0)));
         return;
     }
+    if (chunkStale_.exchange(false)) {
+        chunkIndex_ = chunkSize_;
+        audioClock_ = heldClock_.load();
+    }
+    // Paused: silence, and neither the chunk nor the clock moves.
+    if (host_.is_paused() && !host_.needProcSeekRequest()) {
+        autoPauseSince_ = kNoAutoPause;
+        std::memset(stream, 0, static_cast<size_t>(std::max(length, 0)));
+        return;
+    }
     bool waited = false;
+    bool fromTarget = false;
     while (length > 0) {
         if (chunkIndex_ >= chunkSize_) {
             double pts = 0;
             const int size = nextAudioChunk(&pts, &waited);
+            if (size >= 0 && clockHeld_ && chunkGeneration_ >= heldGeneration_)
+                fromTarget = true;
             if (size < 0 && waited) {
                 // One short wait per callback at most: the rest stays silent.
                 std::memset(stream, 0, static_cast<size_t>(length));
@@ -383,6 +425,9 @@ void MpAudioRender::fillDeviceBuffer(uint8_t* stream, int length) {
     clockAtPause_ = atPause;
     clockDrift_ = atPause - wallSeconds(callbackTime);
     callbackSeen_ = true;
+    // The sound from the seek's target plays: the clock measures it from now on.
+    if (fromTarget)
+        clockHeld_ = false;
 }
 
 MpAudioRender::FramePtr MpAudioRender::takeFrame(bool* waited, bool* reportEnd,
@@ -552,13 +597,39 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
         bool reportEnd = false;
         uint64_t generation = 0;
         FramePtr frame = takeFrame(waited, &reportEnd, &generation);
-        if (reportEnd)
+        // The end before a seek waiting to be taken up is no end: the seek reads on.
+        if (reportEnd && !host_.needProcSeekRequest())
             host_.procStreamEOFReached(true);
-        if (!frame)
+        if (!frame) {
+            starved_ = true;
             return -1;
+        }
         const bool timed = frame->pts != AV_NOPTS_VALUE;
-        if (timed && host_.checkNeedDropAudioDataForSeek(frame->pts * kSecondsPerTick))
-            continue;
+        if (timed) {
+            const double start = frame->pts * kSecondsPerTick;
+            const double length = frame->sample_rate > 0
+                                      ? static_cast<double>(frame->nb_samples) / frame->sample_rate
+                                      : 0.0;
+            if (host_.checkNeedDropAudioDataForSeek(start + length))
+                continue;
+            double target = 0;
+            bool picturesLand = false;
+            if (host_.soundSeek(&target, &picturesLand)) {
+                // The sound starts at the target inside its frame, not at the next one.
+                if (start < target)
+                    frame = cutFrame(std::move(frame), target);
+                // Until the picture at the target is shown the sound waits there, so
+                // both start from it.
+                if (picturesLand && !producerBlocked()) {
+                    holdFrame(std::move(frame), generation);
+                    return -1;
+                }
+            } else if (host_.hasVideoOutput() && startsAfterGap(start) && !producerBlocked()) {
+                holdFrame(std::move(frame), generation);
+                starved_ = true;
+                return -1;
+            }
+        }
         // With video the first picture decides and the frame goes. Without, the pause is
         // only asked for: the frame waits at the head, and the queue with it, until the
         // pause has come.
@@ -586,8 +657,51 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
             audioClock_ = clock + static_cast<double>(output->nb_samples) / output->sample_rate;
         edited.reset();
         frame.reset();
-        return host_.procSeekSyncForAudio() ? size : -1;
+        if (!host_.procSeekSyncForAudio())
+            return -1;
+        starved_ = false;
+        chunkGeneration_ = generation;
+        return size;
     }
+}
+
+MpAudioRender::FramePtr MpAudioRender::cutFrame(FramePtr frame, double start) const {
+    const double pts = frame->pts * kSecondsPerTick;
+    const int64_t skip = static_cast<int64_t>((start - pts) * frame->sample_rate);
+    if (skip <= 0 || skip >= frame->nb_samples || frame->sample_rate <= 0)
+        return frame;
+    FramePtr cut(av_frame_alloc());
+    if (!cut)
+        return frame;
+    cut->format = frame->format;
+    cut->sample_rate = frame->sample_rate;
+    cut->nb_samples = frame->nb_samples - static_cast<int>(skip);
+    if (av_channel_layout_copy(&cut->ch_layout, &frame->ch_layout) < 0 ||
+        av_frame_get_buffer(cut.get(), 0) < 0 || av_frame_copy_props(cut.get(), frame.get()) < 0)
+        return frame;
+    av_samples_copy(cut->extended_data, frame->extended_data, 0, static_cast<int>(skip),
+                    cut->nb_samples, frame->ch_layout.nb_channels,
+                    static_cast<AVSampleFormat>(frame->format));
+    cut->pts = frame->pts + skip * 1000000 / frame->sample_rate;
+    return cut;
+}
+
+bool MpAudioRender::startsAfterGap(double start) const {
+    // More than this between the sound played and the next is a gap, not jitter.
+    constexpr double kGap = 0.1;
+    if (!starved_)
+        return start > audioClock_ + kGap;
+    // Nothing plays: the pictures keep the time, and what is handed over now is heard a
+    // device buffer or two later.
+    const int frameBytes = deviceFrameBytes();
+    const double bytesPerSecond = static_cast<double>(frameBytes) * devFormat_.sampleRate;
+    const double latency = bytesPerSecond > 0 ? 2.0 * deviceBufferSize_ / bytesPerSecond : 0.0;
+    return start > host_.get_master_clock() + latency + kGap / 10;
+}
+
+bool MpAudioRender::producerBlocked() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return producerWaiting_;
 }
 
 std::unique_ptr<IAudioOutput> createAudioRender(IRenderHost& host, QObject* parent) {

@@ -48,6 +48,10 @@ public:
     void flushQueue(bool closeEditor) override;
     double audioClock() const override;
     double storedClock() const override;
+    bool clockRunning() const override { return !starved_.load(); }
+    void seekClock(double target) override;
+    void pauseClock(bool paused) override;
+    double frameSeconds() const override { return frameSeconds_.load(); }
     void setInputEnded(bool ended) override;
     void clearEndMarks() override;
 
@@ -92,6 +96,14 @@ private:
     int deviceFrameBytes() const;
     // Whether an auto-pause was asked for and has not come yet.
     bool awaitingAutoPause();
+    // The frame from start seconds on, its samples before start left out; the frame
+    // itself when there is nothing to cut or the copy fails.
+    FramePtr cutFrame(FramePtr frame, double start) const;
+    // Whether sound starting at start comes after a gap: the pictures go on alone until
+    // it is due.
+    bool startsAfterGap(double start) const;
+    // The dispatcher waits for room: a frame held back must give way.
+    bool producerBlocked() const;
 
     IRenderHost& host_;
     std::unique_ptr<IAudioDevice> device_;
@@ -118,6 +130,19 @@ private:
     std::atomic<double> clockDrift_{0.0};
     std::atomic<int64_t> callbackTime_{0};
     std::atomic<bool> callbackSeen_{false};
+    // After a seek the clock reads its target until sound from there plays (the flush
+    // generation of that sound is heldGeneration_ or later).
+    std::atomic<bool> clockHeld_{false};
+    std::atomic<double> heldClock_{0.0};
+    std::atomic<uint64_t> heldGeneration_{0};
+    // The chunk being copied out is from before a seek.
+    std::atomic<bool> chunkStale_{false};
+    // The clock while paused.
+    std::atomic<double> frozenClock_{0.0};
+    // No sound to play now: none came yet, the queue ran dry, a gap, the end.
+    std::atomic<bool> starved_{true};
+    uint64_t chunkGeneration_ = 0; // of the last chunk taken, callback only
+    std::atomic<double> frameSeconds_{0.0};
     int deviceBufferSize_ = 0;
 
     // Touched only by the callback once the device runs.

@@ -9,6 +9,7 @@
 #include "avMediaInput.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,11 @@ static IVideoSink* sinkOf(MpVideoWidget* widget) {
 }
 
 namespace {
+
+// How far before a seek's target reading may start, at most, and a little more for the
+// rounding of timestamps.
+constexpr double kMaxSeekLead = 2.0;
+constexpr double kSeekLeadMargin = 0.002;
 
 // The preview whose listener this thread is calling: closing that preview from inside the
 // call would wait for the very thread that calls (the audio thread's onSeekDone).
@@ -268,6 +274,7 @@ void MpPlayController::startImpl(bool autoPause) {
 
 void MpPlayController::togglePausedLocked() {
     video_->togglePauseClock();
+    audio_->pauseClock(!paused_.load());
     paused_ = !paused_.load();
 }
 
@@ -350,12 +357,24 @@ bool MpPlayController::procSeekRequest(int64_t originMicros) {
         if (!seek_.take(now, master, &taken))
             return false;
     }
-    const int64_t target = originMicros + playtiming::toMicros(taken.target);
+    // The input hands out only what starts at or after where it was sought to; the
+    // picture and the sound frame across the target start before it.
+    double lead = 0;
+    if (hasVideoOutput())
+        lead = std::max(lead, video_->pictureSeconds());
+    if (hasAudioOutput())
+        lead = std::max(lead, audio_->frameSeconds());
+    lead = std::min(lead, kMaxSeekLead);
+    const double from =
+        lead > 0 ? std::max(0.0, taken.target - lead - kSeekLeadMargin) : taken.target;
+    const int64_t target = originMicros + playtiming::toMicros(from);
     const bool ok = avMedia_SeekInputFile(input, target, -1) == 0;
     if (ok) {
         forceRefresh_.ask();
-        if (hasAudioOutput())
+        if (hasAudioOutput()) {
             audio_->flushQueue(false);
+            audio_->seekClock(taken.target);
+        }
         if (hasVideoOutput())
             video_->flushForSeek();
     }
@@ -386,9 +405,13 @@ bool MpPlayController::procForNextDisplay() {
 }
 
 bool MpPlayController::procSeekSyncForVideo(double pts) {
+    return procSeekSyncForVideo(pts, 0);
+}
+
+bool MpPlayController::procSeekSyncForVideo(double pts, double duration) {
     const double now = clock_->nowSeconds();
     std::lock_guard<std::mutex> lock(seekLock_);
-    return seek_.syncForVideo(pts, now);
+    return seek_.syncForVideo(pts, duration, now);
 }
 
 void MpPlayController::notifySeekDone(void* userData) {
@@ -404,21 +427,15 @@ bool MpPlayController::forceRefreshDone() {
     return forceRefresh_.serveTick();
 }
 
-bool MpPlayController::procSeekDoneForVideo(double pictureTime) {
-    // The picture about to be shown, against the sound last handed to the device: the
-    // drift-corrected clocks still read the position from before the seek, and the video
-    // render's stored clock runs ahead by its picture queue, which the sound's queue does
-    // not match (they would stay apart and the seek would land a second late).
-    const double videoClock = pictureTime;
-    // Without sound the picture at the target has nothing to wait for; waiting out the
-    // time limit would drop a second of pictures after every seek.
-    const double audioClock = hasAudioOutput() ? is_audio_clock() : videoClock;
-    const double now = clock_->nowSeconds();
+bool MpPlayController::procSeekDoneForVideo(double) {
+    // The first picture of a landed seek is the one at its target: the sound waits there
+    // for it, so nothing is left to agree on. Waiting for the clocks instead threw the
+    // pictures at the target away and showed the seek late.
     void* done = nullptr;
     bool show;
     {
         std::lock_guard<std::mutex> lock(seekLock_);
-        show = seek_.doneForVideo(audioClock, videoClock, now, &done);
+        show = seek_.doneForVideo(&done);
     }
     notifySeekDone(done);
     return show;
@@ -454,6 +471,23 @@ bool MpPlayController::checkNeedDropAudioDataForSeek(double pts) {
     return seek_.dropAudioBefore(pts);
 }
 
+bool MpPlayController::soundSeek(double* target, bool* picturesLand) {
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        if (!seek_.inProgress())
+            return false;
+        if (target)
+            *target = seek_.current().target;
+    }
+    if (picturesLand)
+        *picturesLand = picturesLandSeeks();
+    return true;
+}
+
+bool MpPlayController::soundLeads() const {
+    return syncType_.load() == playtiming::kSyncAudio && hasAudioOutput() && audio_->clockRunning();
+}
+
 bool MpPlayController::checkNeedMute() {
     if (step_.load() || paused_.load())
         return true;
@@ -487,8 +521,10 @@ double MpPlayController::is_video_clock() const {
 double MpPlayController::get_master_clock() const {
     const int sync = syncType_.load();
     playtiming::Clocks clocks;
-    const bool audio = hasAudioOutput();
     const bool video = hasVideoOutput();
+    // Sound that has nothing to play (not started yet, a gap, ended) leaves the pictures
+    // on their own clock; a frozen sound clock would stall them.
+    const bool audio = hasAudioOutput() && (!video || audio_->clockRunning());
     if (sync == playtiming::kSyncExternal)
         clocks.external = get_external_clock();
     else if (playtiming::videoIsMaster(sync, audio) && video)
@@ -500,7 +536,8 @@ double MpPlayController::get_master_clock() const {
 
 double MpPlayController::compute_target_delay(double delay) const {
     const int sync = syncType_.load();
-    const bool videoMaster = playtiming::videoIsMaster(sync, hasAudioOutput());
+    const bool videoMaster =
+        playtiming::videoIsMaster(sync, hasAudioOutput()) || (sync == 0 && !soundLeads());
     if (videoMaster)
         return delay;
     {

@@ -108,9 +108,12 @@ public:
     bool needProcSeekRequest() override;
     bool procForNextDisplay() override;
     bool procSeekSyncForVideo(double pts) override;
+    bool procSeekSyncForVideo(double pts, double duration) override;
     bool procSeekDoneForVideo(double pictureTime) override;
     bool procSeekSyncForAudio() override;
     bool checkNeedDropAudioDataForSeek(double pts) override;
+    bool soundSeek(double* target, bool* picturesLand) override;
+    bool soundLeads() const override;
     bool checkNeedMute() override;
 
     // Clocks.

@@ -39,6 +39,10 @@ public:
 
     virtual double get_master_clock() const = 0;
     virtual double compute_target_delay(double delay) const = 0;
+    // Whether the sound's clock leads the pictures now: sound is played and has sound to
+    // play. Before the sound starts, in a gap and after it ended, the pictures go on at
+    // their own rate.
+    virtual bool soundLeads() const { return syncType() == 0 && hasAudioOutput(); }
     // The video render calls it once it has queued a picture while stepping: pauses
     // again (shifting the video clock, without telling the listener) only when still
     // stepping and not paused. Call it holding none of the render's own locks.
@@ -70,10 +74,18 @@ public:
     virtual bool needProcSeekRequest() = 0;
     virtual bool procForNextDisplay() = 0;
     virtual bool procSeekSyncForVideo(double pts) = 0;
+    // The same for a picture known to last duration seconds (0: unknown).
+    virtual bool procSeekSyncForVideo(double pts, double /*duration*/) {
+        return procSeekSyncForVideo(pts);
+    }
     // pictureTime: the picture about to be shown, in seconds.
     virtual bool procSeekDoneForVideo(double pictureTime) = 0;
     virtual bool procSeekSyncForAudio() = 0;
+    // Sound that ends at pts (seconds), before the target of the seek under way.
     virtual bool checkNeedDropAudioDataForSeek(double pts) = 0;
+    // A seek under way, as the sound sees it: false when none; else its target, and
+    // whether pictures land it (the sound then waits at the target until they have).
+    virtual bool soundSeek(double* /*target*/, bool* /*picturesLand*/) { return false; }
     virtual bool checkNeedMute() = 0;
 };
 
@@ -96,6 +108,18 @@ public:
     virtual double audioClock() const = 0;
     // The clock as last stored, without the drift correction.
     virtual double storedClock() const = 0;
+    // Whether the device plays sound from the stream now (not starved, no gap, not
+    // before the sound starts): only then does its clock lead.
+    virtual bool clockRunning() const { return true; }
+    // Dispatcher thread, right after a seek's flush: the clock reads the target until
+    // the sound from there plays.
+    virtual void seekClock(double /*target*/) {}
+    // Control thread, before the pause flips (paused tells the new value): the clock
+    // stands still while paused and goes on from there.
+    virtual void pauseClock(bool /*paused*/) {}
+    // Seconds of sound in the last frame queued (0: none yet): a seek starts reading that
+    // much before its target, so the frame across the target comes too.
+    virtual double frameSeconds() const { return 0; }
     virtual void setInputEnded(bool ended) = 0;
     // Clears the input-ended and end-reported marks together.
     virtual void clearEndMarks() = 0;
@@ -120,6 +144,9 @@ public:
     virtual double videoClock() const = 0;
     virtual double storedClock() const = 0;
     virtual void togglePauseClock() = 0;
+    // Seconds one picture lasts (0: unknown): a seek starts reading that much before its
+    // target, so the picture covering the target comes too.
+    virtual double pictureSeconds() const { return 0; }
 
     // Builds a new video editor for the settings into the spare slot; it takes over at
     // the next display. false when it could not be built.

@@ -8,7 +8,9 @@ namespace {
 constexpr double kSameTarget = 0.2;
 constexpr double kVideoSyncTimeout = 5.0;
 constexpr double kLandTimeout = 1.0;
-constexpr double kClocksAgree = 0.2;
+// Timestamps in microseconds and frame rates as fractions: a picture that starts a
+// hair after the target, or ends a hair before it, is taken as on it.
+constexpr double kOnTheTarget = 0.0005;
 } // namespace
 
 bool seekCheck(double pts, double startPosition, double target) {
@@ -23,6 +25,12 @@ bool seekCheck(double pts, double startPosition, double target) {
     // Backward by less than a second: nearer the target than the start is new too, else
     // such a seek would wait out the 5 s limit before showing anything.
     return startPosition - pts > pts - target;
+}
+
+bool coversTarget(double pts, double duration, double target) {
+    if (duration <= 0)
+        return pts >= target - kOnTheTarget;
+    return pts + duration > target + kOnTheTarget;
 }
 
 SeekQueue::Offer SeekQueue::offer(const Request& asked, double masterClock) {
@@ -77,15 +85,17 @@ void SeekQueue::repositioned(bool ok) {
         state_ = ok ? kSought : kIdle;
 }
 
-bool SeekQueue::syncForVideo(double pts, double now) {
+bool SeekQueue::syncForVideo(double pts, double duration, double now) {
     if (state_ != kSought)
         return true;
-    if (seekCheck(pts, startPosition_, current_.target) || now - stageTime_ > kVideoSyncTimeout) {
+    // Every picture after the repositioning is new: the one that covers the target is
+    // shown first, whatever the clocks say; those that end before it are dropped.
+    if (coversTarget(pts, duration, current_.target) || now - stageTime_ > kVideoSyncTimeout) {
         state_ = kLanded;
         stageTime_ = now;
         return true;
     }
-    return !(current_.target > pts);
+    return false;
 }
 
 void SeekQueue::land(void** notify) {
@@ -94,7 +104,7 @@ void SeekQueue::land(void** notify) {
         *notify = current_.userData;
 }
 
-bool SeekQueue::doneForVideo(double audioClock, double videoClock, double now, void** notify) {
+bool SeekQueue::doneForVideo(void** notify) {
     if (notify)
         *notify = nullptr;
     switch (state_) {
@@ -104,11 +114,8 @@ bool SeekQueue::doneForVideo(double audioClock, double videoClock, double now, v
     case kSought:
         return false;
     default:
-        if (std::fabs(audioClock - videoClock) < kClocksAgree || now - stageTime_ > kLandTimeout) {
-            land(notify);
-            return true;
-        }
-        return false;
+        land(notify);
+        return true;
     }
 }
 
@@ -123,12 +130,13 @@ bool SeekQueue::syncForAudio(double audioClock, double now, void** notify, bool*
         land(notify);
         if (landed)
             *landed = true;
+        return true;
     }
     return false;
 }
 
-bool SeekQueue::dropAudioBefore(double pts) const {
-    return state_ != kIdle && pts < current_.target - 1;
+bool SeekQueue::dropAudioBefore(double end) const {
+    return state_ != kIdle && end <= current_.target + kOnTheTarget;
 }
 
 bool SeekQueue::endOfInput(void** notify) {

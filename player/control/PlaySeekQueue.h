@@ -17,6 +17,10 @@ struct Request {
 // Tells a picture or sound decoded after the seek from one decoded before it.
 bool seekCheck(double pts, double startPosition, double target);
 
+// Whether a picture at pts lasting duration seconds (0: unknown) is on screen at target:
+// it starts at the target or covers it.
+bool coversTarget(double pts, double duration, double target);
+
 class SeekQueue {
 public:
     static constexpr int kCapacity = 10;
@@ -30,14 +34,18 @@ public:
     bool take(double now, double masterClock, Request* taken);
     void repositioned(bool ok);
 
-    // A picture at pts before it is queued: false drops it.
-    bool syncForVideo(double pts, double now);
-    // Before a picture is shown: false holds it back. notify receives the user data to
-    // hand to onSeekDone, or null.
-    bool doneForVideo(double audioClock, double videoClock, double now, void** notify);
-    // A sound chunk: false keeps it silent.
+    // A picture at pts lasting duration before it is queued: false drops it. The first
+    // one that covers the target lands the seek.
+    bool syncForVideo(double pts, double duration, double now);
+    // Before a picture is shown: false holds it back. The first picture of a landed seek
+    // is the one at its target and is shown at once; the sound waited for it there.
+    // notify receives the user data to hand to onSeekDone, or null.
+    bool doneForVideo(void** notify);
+    // A sound chunk: false keeps it silent. The chunk that lands a seek plays: it starts
+    // at the target.
     bool syncForAudio(double audioClock, double now, void** notify, bool* landed);
-    bool dropAudioBefore(double pts) const;
+    // Sound that ends at end, before the target of the seek under way.
+    bool dropAudioBefore(double end) const;
     // The input ended while a seek was in progress: nothing more will come to land it, so
     // it ends where the input did and the next one can run. notify as above.
     bool endOfInput(void** notify);

@@ -74,6 +74,8 @@ MpVideoRender::~MpVideoRender() {
         e.frame.reset();
         e.widgetFrame.reset();
     }
+    onScreen_.frame.reset();
+    onScreen_.widgetFrame.reset();
     {
         std::lock_guard<std::mutex> lock(subtitleLock_);
         for (SubtitleEntry& e : subtitles_)
@@ -172,7 +174,9 @@ bool MpVideoRender::frameDropOn() const {
 
 bool MpVideoRender::earlyDropApplies() const {
     const int sync = host_.syncType();
-    const bool videoIsSlave = (sync == 0 && host_.hasAudioOutput()) || sync == 2;
+    // Sound that is not playing (a gap, ended) leads nothing: against its standing clock
+    // every picture would look late.
+    const bool videoIsSlave = (sync == 0 && host_.soundLeads()) || sync == 2;
     return videoIsSlave && frameDropOn();
 }
 
@@ -201,14 +205,23 @@ bool MpVideoRender::onVideoFrame(const AVFrame* frame) {
     const int64_t position = frame->pkt_pos;
     if (hasTime && checkEarlyDrop(time, position))
         return true;
-    const int ret = enqueuePicture(frame, time, position);
-    if (ret == 1 && host_.is_step())
-        host_.stream_toggle_pause();
-    return ret != -1;
+    // A step pauses again once its picture is shown (refreshTick): pausing once it is
+    // queued left the picture in the queue behind the one on screen.
+    return enqueuePicture(frame, time, position) != -1;
+}
+
+double MpVideoRender::pictureDuration() const {
+    avMediaInputStream* stream = videoStream_.load();
+    if (!stream)
+        return 0.0;
+    for (const AVRational rate : {stream->avgFrameRate, stream->realFrameRate})
+        if (rate.num > 0 && rate.den > 0)
+            return av_q2d(av_inv_q(rate));
+    return mpvideo::frameDuration(stream->codecTimeBase);
 }
 
 int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t position) {
-    if (!host_.procSeekSyncForVideo(time))
+    if (!host_.procSeekSyncForVideo(time, pictureDuration()))
         return 0;
     double duration = 0.0;
     if (avMediaInputStream* stream = videoStream_.load())
@@ -276,6 +289,8 @@ void MpVideoRender::freeSubtitle(SubtitleEntry& entry) {
 }
 
 void MpVideoRender::flushForSeek() {
+    // The picture on screen is from before the seek: nothing may show it again.
+    flushGeneration_.fetch_add(1);
     {
         std::unique_lock<std::mutex> lock(pictureLock_);
         for (PictureEntry& e : pictures_)
@@ -315,10 +330,30 @@ void MpVideoRender::takeOutFirst() {
     pictureCond_.notify_all();
 }
 
+void MpVideoRender::keepOnScreen(PictureEntry& entry, uint64_t generation) {
+    // The ring's slot takes the old picture's buffers, to be released or reused.
+    std::swap(onScreen_.frame, entry.frame);
+    std::swap(onScreen_.widgetFrame, entry.widgetFrame);
+    std::swap(onScreen_.widgetWidth, entry.widgetWidth);
+    std::swap(onScreen_.widgetHeight, entry.widgetHeight);
+    std::swap(onScreen_.outdated, entry.outdated);
+    onScreen_.time = entry.time;
+    onScreen_.position = entry.position;
+    onScreenGeneration_ = generation;
+}
+
 void MpVideoRender::refreshTick() {
     if (!videoStream_.load())
         return;
+    const uint64_t generation = flushGeneration_.load();
+    if (onScreenGeneration_ != generation) {
+        onScreen_.frame.reset();
+        onScreenGeneration_ = generation;
+    }
     for (;;) {
+        // Paused: a redraw (a snapshot, an edit) shows the picture on screen again, and
+        // the next one waits for a step or the resume. A seek under way goes on.
+        const bool still = !host_.procForNextDisplay();
         int queued;
         {
             std::lock_guard<std::mutex> lock(pictureLock_);
@@ -335,10 +370,20 @@ void MpVideoRender::refreshTick() {
                     lastPictureTime_ = lastDroppedTime_;
                     lastDroppedTime_ = mpvideo::kTimeUnset;
                 }
-                return;
             }
         }
+        if (queued == 0 && !(inputEnded_.load() && !endReported_.load())) {
+            if (still && onScreen_.frame)
+                displayPicture(onScreen_);
+            return;
+        }
         if (queued == 0) {
+            if (still && onScreen_.frame)
+                displayPicture(onScreen_);
+            // A seek waiting to be taken up reads on from its target: the end it would
+            // report is the one before it, and would stop the preview just resumed.
+            if (host_.needProcSeekRequest())
+                return;
             endReported_.store(true);
             host_.procStreamEOFReached(false);
             return;
@@ -348,12 +393,13 @@ void MpVideoRender::refreshTick() {
             takeOutFirst();
             continue;
         }
-        if (host_.is_paused() && !host_.needProcSeekRequest()) {
-            displayPicture(entry);
-            if (host_.procForNextDisplay())
-                takeOutFirst();
+        if (still && onScreen_.frame) {
+            displayPicture(onScreen_);
             return;
         }
+        // A step shows the next picture at once and pauses again; so does a paused
+        // preview with nothing on screen yet.
+        const bool atOnce = still || (host_.is_step() && !host_.is_paused());
 
         double lastTime;
         {
@@ -363,11 +409,11 @@ void MpVideoRender::refreshTick() {
         if (mpvideo::timeIsSet(lastTime))
             lastPictureDuration_.store(
                 mpvideo::nextPictureDuration(entry.time - lastTime, lastPictureDuration_.load()));
-        else
+        if (!mpvideo::timeIsSet(lastTime) || atOnce)
             // The first picture after a start or a seek sets the pace: however long its
             // decoding took, it is not late.
             frameTimer_.store(now());
-        const double delay = host_.compute_target_delay(lastPictureDuration_.load());
+        const double delay = atOnce ? 0.0 : host_.compute_target_delay(lastPictureDuration_.load());
         const double wall = now();
         double timer = frameTimer_.load();
         if (!mpvideo::isDue(wall, timer, delay))
@@ -390,25 +436,30 @@ void MpVideoRender::refreshTick() {
                 nextTime = pictures_[(pictureRead_ + 1) % kPictureSlots].time;
             }
         }
-        if (hasNext &&
+        if (!atOnce && hasNext &&
             mpvideo::dropsLate(queued, frameDropOn(), now(), timer, nextTime - entry.time)) {
             takeOutFirst();
             continue;
         }
         expireSubtitles();
-        displayPicture(entry);
+        const bool shown = displayPicture(entry);
         // The first display also sets up the scalers and the converter; the pictures
         // after it count from its end, and so does the clock of the picture shown: left
         // at the start of a slow display, it would run ahead of the sound and hold the
         // next picture back twice as long.
-        if (!mpvideo::timeIsSet(lastTime)) {
+        if (!mpvideo::timeIsSet(lastTime) || atOnce) {
             const double end = now();
             frameTimer_.store(end);
             std::lock_guard<std::mutex> lock(pictureLock_);
             currentDrift_.store(entry.time - end);
         }
-        if (host_.procForNextDisplay())
-            takeOutFirst();
+        // A picture shown stays the one on screen: a paused redraw shows it, not the
+        // next one in the queue.
+        if (shown)
+            keepOnScreen(entry, generation);
+        takeOutFirst();
+        if (shown && host_.is_step())
+            host_.stream_toggle_pause();
         return;
     }
 }
@@ -467,12 +518,12 @@ void MpVideoRender::renderSize(int* width, int* height) const {
         *height *= 2;
 }
 
-void MpVideoRender::displayPicture(PictureEntry& entry) {
+bool MpVideoRender::displayPicture(PictureEntry& entry) {
     if (!host_.procSeekDoneForVideo(entry.time))
-        return;
+        return false;
     AVFrame* picture = entry.frame.get();
     if (!picture)
-        return;
+        return false;
     const double position = picture->pts == AV_NOPTS_VALUE ? entry.time : secondsOf(picture->pts);
     host_.forceRefreshDone();
     host_.checkAutoPause(false);
@@ -487,7 +538,7 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
     if (snapshotBits_.load() & 1)
         outputSnapshot(picture, 1, position);
     if (!editedOutputsWanted())
-        return;
+        return true;
 
     AVEditConf conf{};
     host_.getEditConf(&conf);
@@ -504,7 +555,7 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
         }
         edited = applyEditor(picture, &owned);
         if (!edited)
-            return;
+            return true;
         overlaySubtitles(&edited, &owned, entry.time, forcedOnly);
         renderSize(&renderW, &renderH);
     }
@@ -520,6 +571,7 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
     entry.widgetWidth = renderW;
     entry.widgetHeight = renderH;
     deliverToWidgets(entry, edited);
+    return true;
 }
 
 void MpVideoRender::closeOutputs() {
@@ -630,6 +682,7 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
     planeHeight_ = height;
     for (PictureEntry& e : pictures_)
         e.outdated = true;
+    onScreen_.outdated = true;
     return true;
 }
 

@@ -76,6 +76,7 @@ public:
     double videoClock() const override;
     double storedClock() const override { return videoClock_.load(); }
     void togglePauseClock() override;
+    double pictureSeconds() const override { return pictureDuration(); }
 
     bool rebuildEditor(const AVEditConf& settings) override;
     void releaseEditors() override;
@@ -131,8 +132,13 @@ private:
     bool earlyDropApplies() const;
     bool checkEarlyDrop(double time, int64_t position);
     int enqueuePicture(const AVFrame* frame, double time, int64_t position);
+    // Seconds one picture lasts by the stream's frame rate; 0 when unknown.
+    double pictureDuration() const;
     void takeOutFirst();
-    void displayPicture(PictureEntry& entry);
+    // Moves a picture just shown out of its slot into the one on screen.
+    void keepOnScreen(PictureEntry& entry, uint64_t generation);
+    // false when a seek holds the picture back.
+    bool displayPicture(PictureEntry& entry);
     void expireSubtitles();
     void freeSubtitle(SubtitleEntry& entry);
     void outputSnapshot(const AVFrame* frame, int which, double position);
@@ -165,6 +171,11 @@ private:
     int pictureRead_ = 0;
     int pictureWrite_ = 0;
     double lastPictureTime_ = mpvideo::kTimeUnset;
+    // The picture on screen, control thread only; a seek's flush makes it stale by moving
+    // the generation on.
+    PictureEntry onScreen_;
+    uint64_t onScreenGeneration_ = 0;
+    std::atomic<uint64_t> flushGeneration_{0};
     double lastDroppedTime_ = mpvideo::kTimeUnset;
     int64_t lastDroppedPosition_ = -1;
     std::atomic<double> lastPictureDuration_{0.0};

@@ -38,6 +38,11 @@ public:
     std::atomic<bool> seekSync{true};
     // Frames before this time (seconds) are dropped as if a seek were landing.
     std::atomic<double> dropBefore{-1e9};
+    // A seek under way to this target (seconds) while it is 0 or more, landed by pictures
+    // when picturesLand is set.
+    std::atomic<double> seekTarget{-1};
+    std::atomic<bool> picturesLand{false};
+    std::atomic<double> master{0.0};
     // checkAutoPause(true) answers true this many times.
     std::atomic<int> autoPauses{0};
     std::atomic<bool> video{false};
@@ -46,7 +51,8 @@ public:
     mutable std::atomic<int> abortQueries{0};
     std::atomic<int> seekSyncCalls{0};
     std::atomic<int> autoPauseCalls{0};
-    // Asked once per piece of every callback: counts callbacks, paused or not.
+    // Asked once per piece of every callback that plays; a paused one asks whether a seek
+    // waits instead. Together they count callbacks, paused or not.
     std::atomic<int> muteQueries{0};
 
     bool is_abort_request() const override {
@@ -68,12 +74,23 @@ public:
         if (audio)
             ++eofCalls;
     }
-    bool needProcSeekRequest() override { return seekPending; }
+    bool needProcSeekRequest() override {
+        ++muteQueries;
+        return seekPending;
+    }
     bool procSeekSyncForAudio() override {
         ++seekSyncCalls;
         return seekSync;
     }
     bool checkNeedDropAudioDataForSeek(double pts) override { return pts < dropBefore; }
+    double get_master_clock() const override { return master; }
+    bool soundSeek(double* target, bool* byPictures) override {
+        if (seekTarget < 0)
+            return false;
+        *target = seekTarget;
+        *byPictures = picturesLand;
+        return true;
+    }
     bool checkNeedMute() override {
         ++muteQueries;
         return mute || paused;

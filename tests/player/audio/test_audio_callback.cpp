@@ -96,6 +96,47 @@ TEST_F(CallbackTest, FramesLongBeforeTheSeekTargetAreDroppedUnplayed) {
     EXPECT_EQ(render_.queuedFrames(), 0);
 }
 
+// Regression: sound stored in 1 s chunks started a second late after a seek, at the
+// chunk after the target.
+TEST_F(CallbackTest, ASeekCutsTheFrameAcrossItsTargetThere) {
+    open();
+    host_.seekTarget = 2.5;
+    push(s16(44100, 2000000, 5));
+    push(s16(1024, 3000000, 6));
+    const std::vector<int16_t> out = play(22050 + 1024);
+    EXPECT_TRUE(allEqual(out, 5, 0, 22050 * 2)) << "half the frame, from the target";
+    EXPECT_TRUE(allEqual(out, 6, 22050 * 2)) << "then the next frame";
+}
+
+TEST_F(CallbackTest, SoundWaitsAtTheTargetUntilThePicturesLandTheSeek) {
+    open();
+    host_.video = true;
+    host_.seekTarget = 2.5;
+    host_.picturesLand = true;
+    render_.seekClock(2.5);
+    push(s16(44100, 2000000, 5));
+    EXPECT_TRUE(allEqual(play(1024), 0));
+    EXPECT_DOUBLE_EQ(render_.audioClock(), 2.5) << "the clock reads the target meanwhile";
+    EXPECT_EQ(render_.queuedFrames(), 1);
+    host_.seekTarget = -1;
+    EXPECT_TRUE(allEqual(play(1024), 5));
+    EXPECT_NEAR(render_.audioClock(), 2.5, 0.05) << "then it runs from there";
+}
+
+TEST_F(CallbackTest, SoundAfterAGapWaitsForThePicturesClock) {
+    open();
+    host_.video = true;
+    push(s16(1024, 0, 1));
+    push(s16(1024, 1000000, 2));
+    EXPECT_TRUE(allEqual(play(1024), 1));
+    EXPECT_TRUE(render_.clockRunning());
+    EXPECT_TRUE(allEqual(play(1024), 0)) << "a second early: silence";
+    EXPECT_FALSE(render_.clockRunning()) << "the pictures keep the time";
+    host_.master = 0.99;
+    EXPECT_TRUE(allEqual(play(1024), 2));
+    EXPECT_TRUE(render_.clockRunning());
+}
+
 TEST_F(CallbackTest, AChunkTheSeekSyncRefusesIsNotPlayed) {
     open();
     push(s16(1024, 0, 1000));
@@ -307,7 +348,7 @@ TEST_F(CallbackTest, FramesWithoutTimestampAdvanceTheClockByTheirLength) {
     EXPECT_NEAR(render_.storedClock(), 1.2, 1e-9);
 }
 
-TEST_F(CallbackTest, TheClockAtPauseLagsByTheDeviceBuffersAndTheUnreadBytes) {
+TEST_F(CallbackTest, TheClockLagsByTheDeviceBuffersAndAPauseHoldsItAndTheChunk) {
     open();
     push(s16(2048, 2000000, 1));
     play(1024);
@@ -316,8 +357,20 @@ TEST_F(CallbackTest, TheClockAtPauseLagsByTheDeviceBuffersAndTheUnreadBytes) {
     const double unread = 1024 * 4;
     const double clock = 2.0 + 2048 / 44100.0;
     EXPECT_NEAR(render_.storedClock(), clock, 1e-9);
+    // The wall clock runs on from the callback, a few microseconds here.
+    const double played = clock - (2 * deviceBuffer + unread) / bytesPerSecond;
+    EXPECT_NEAR(render_.audioClock(), played, 0.005);
+    // A pause stops it there; the callbacks while paused move neither it nor the chunk.
+    render_.pauseClock(true);
     host_.paused = true;
-    EXPECT_NEAR(render_.audioClock(), clock - (2 * deviceBuffer + unread) / bytesPerSecond, 1e-9);
+    const double held = render_.audioClock();
+    EXPECT_NEAR(held, played, 0.005);
+    EXPECT_TRUE(allEqual(play(1024), 0));
+    EXPECT_EQ(render_.audioClock(), held);
+    render_.pauseClock(false);
+    host_.paused = false;
+    EXPECT_NEAR(render_.audioClock(), held, 0.005);
+    EXPECT_TRUE(allEqual(play(1024), 1)) << "the rest of the chunk plays on resume";
 }
 
 TEST_F(CallbackTest, TheClockBeforeTheFirstCallbackIsZero) {

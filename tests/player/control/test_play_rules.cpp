@@ -250,54 +250,71 @@ TEST(SeekStates, aVideoSeekGoesThroughAllFourStates) {
     EXPECT_EQ(q.state(), kSeeking);
     EXPECT_TRUE(q.pending());
     void* done = &tag[0];
-    EXPECT_FALSE(q.doneForVideo(0, 0, 100.0, &done));
+    EXPECT_FALSE(q.doneForVideo(&done));
     EXPECT_EQ(done, nullptr);
     q.repositioned(true);
     EXPECT_EQ(q.state(), kSought);
-    // Pictures from before the target are dropped; one near the target lands the seek.
-    EXPECT_FALSE(q.syncForVideo(9.0, 100.1));
+    // Pictures that end before the target are dropped; the one covering it lands the seek.
+    EXPECT_FALSE(q.syncForVideo(9.0, 0.04, 100.1));
+    EXPECT_FALSE(q.syncForVideo(9.96, 0.04, 100.1));
     EXPECT_EQ(q.state(), kSought);
-    EXPECT_TRUE(q.syncForVideo(9.95, 100.2));
+    EXPECT_TRUE(q.syncForVideo(9.98, 0.04, 100.2));
     EXPECT_EQ(q.state(), kLanded);
     EXPECT_DOUBLE_EQ(q.stageTime(), 100.2);
-    // The clocks do not agree yet: held back until 1 s has passed.
-    EXPECT_FALSE(q.doneForVideo(2.0, 9.95, 100.3, &done));
-    EXPECT_FALSE(q.doneForVideo(2.0, 9.95, 101.2, &done));
-    EXPECT_TRUE(q.doneForVideo(2.0, 9.95, 101.21, &done));
+    // It is shown at once, whatever the clocks read.
+    EXPECT_TRUE(q.doneForVideo(&done));
     EXPECT_EQ(done, &tag[2]);
     EXPECT_EQ(q.state(), kIdle);
     EXPECT_FALSE(q.pending());
 }
 
-TEST(SeekStates, agreeingClocksLandAtOnce) {
-    SeekQueue q;
-    q.offer(Request{10.0, nullptr, 0}, 1.0);
-    q.take(0, 1.0, nullptr);
-    q.repositioned(true);
-    q.syncForVideo(10.0, 0.1);
-    void* done = &tag[0];
-    EXPECT_TRUE(q.doneForVideo(10.1, 10.0, 0.1, &done));
-    EXPECT_EQ(done, nullptr);
+struct CoverRow {
+    const char* name;
+    double pts, duration, target;
+    bool covers;
+};
+
+// Regression: an 8 fps picture 0.0625 s before its target was dropped, and one 0.09 s
+// before a 25 fps target shown, since both went by a fixed 0.1 s window.
+const CoverRow kCoverRows[] = {
+    {"eight_fps_picture_covering_a_target_between_frames", 25.625, 0.125, 25.6875, true},
+    {"eight_fps_picture_that_ends_before_the_target", 25.5, 0.125, 25.6875, false},
+    {"picture_on_the_target", 6.64, 0.04, 6.64, true},
+    {"picture_ending_on_the_target", 6.60, 0.04, 6.64, false},
+    {"picture_one_microsecond_off_the_target", 6.639999, 0.04, 6.64, true},
+    {"picture_after_the_target", 7.0, 0.04, 6.64, true},
+    {"picture_of_unknown_length_before_the_target", 6.6, 0.0, 6.64, false},
+    {"picture_of_unknown_length_on_the_target", 6.64, 0.0, 6.64, true},
+};
+
+class CoversTarget : public testing::TestWithParam<CoverRow> {};
+
+TEST_P(CoversTarget, tellsThePictureOnScreenAtTheTarget) {
+    const CoverRow& r = GetParam();
+    EXPECT_EQ(coversTarget(r.pts, r.duration, r.target), r.covers);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CoversTarget, testing::ValuesIn(kCoverRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SeekStates, noPictureAtTheTargetLandsAfterFiveSeconds) {
     SeekQueue q;
     q.offer(Request{10.0, nullptr, 0}, 1.0);
     q.take(0, 1.0, nullptr);
     q.repositioned(true);
-    EXPECT_FALSE(q.syncForVideo(3.0, 5.0));
-    EXPECT_TRUE(q.syncForVideo(3.04, 5.01));
+    EXPECT_FALSE(q.syncForVideo(3.0, 0.04, 5.0));
+    EXPECT_TRUE(q.syncForVideo(3.04, 0.04, 5.01));
     EXPECT_EQ(q.state(), kLanded);
 }
 
-TEST(SeekStates, aPictureAtOrPastTheTargetIsKeptWhileSought) {
+TEST(SeekStates, aBackwardSeekLandsOnThePictureCoveringItsTarget) {
     SeekQueue q;
     q.offer(Request{3.0, nullptr, 0}, 9.0);
     q.take(0, 9.0, nullptr);
     q.repositioned(true);
-    // Backward seek to 3 from 9: a picture at 8.5 is old but not before the target.
-    EXPECT_TRUE(q.syncForVideo(8.5, 0.1));
-    EXPECT_EQ(q.state(), kSought);
+    EXPECT_FALSE(q.syncForVideo(2.5, 0.5, 0.1));
+    EXPECT_TRUE(q.syncForVideo(3.0, 0.5, 0.1));
+    EXPECT_EQ(q.state(), kLanded);
 }
 
 TEST(SeekStates, aFailedRepositioningEndsTheSeekSilently) {
@@ -316,11 +333,13 @@ TEST(SeekStates, anAudioSeekLandsOnTheAudioClockOrAfterOneSecond) {
     bool landed = true;
     EXPECT_TRUE(q.syncForAudio(1.0, 50.0, &done, &landed)) << "still repositioning: plays";
     q.repositioned(true);
-    EXPECT_TRUE(q.dropAudioBefore(8.9));
-    EXPECT_FALSE(q.dropAudioBefore(9.1));
+    // Sound that ends before the target goes; the frame across it is cut there.
+    EXPECT_TRUE(q.dropAudioBefore(9.9));
+    EXPECT_TRUE(q.dropAudioBefore(10.0));
+    EXPECT_FALSE(q.dropAudioBefore(10.02));
     EXPECT_FALSE(q.syncForAudio(9.5, 50.2, &done, &landed));
     EXPECT_FALSE(landed);
-    EXPECT_FALSE(q.syncForAudio(9.95, 50.3, &done, &landed)) << "the landing chunk is silent";
+    EXPECT_TRUE(q.syncForAudio(9.95, 50.3, &done, &landed)) << "the landing chunk plays";
     EXPECT_TRUE(landed);
     EXPECT_EQ(done, &tag[3]);
     EXPECT_TRUE(q.syncForAudio(10.0, 50.4, &done, &landed));
@@ -330,7 +349,7 @@ TEST(SeekStates, anAudioSeekLandsOnTheAudioClockOrAfterOneSecond) {
     q.repositioned(true);
     EXPECT_FALSE(q.syncForAudio(12.0, 61.0, &done, &landed));
     EXPECT_FALSE(landed);
-    EXPECT_FALSE(q.syncForAudio(12.0, 61.01, &done, &landed));
+    EXPECT_TRUE(q.syncForAudio(12.0, 61.01, &done, &landed));
     EXPECT_TRUE(landed) << "more than 1 s after the seek was taken up";
 }
 
@@ -512,7 +531,7 @@ TEST(SeekStates, theEndOfTheInputEndsALandedSeekSoTheNextOneRuns) {
     q.offer(Request{1.5, &tag[1], 0}, 0.75);
     q.take(10.0, 0.75, nullptr);
     q.repositioned(true);
-    ASSERT_TRUE(q.syncForVideo(1.5, 10.1));
+    ASSERT_TRUE(q.syncForVideo(1.5, 0.04, 10.1));
     ASSERT_EQ(q.state(), kLanded);
     q.offer(Request{0.0, &tag[2], 0}, 0.75);
     void* done = nullptr;

@@ -221,10 +221,17 @@ TEST_F(VideoRenderTest, AFullQueueRefusesAPictureAfterItsWait) {
     EXPECT_EQ(render->queuedPictures(), MpVideoRender::kPictureHighWater);
 }
 
-TEST_F(VideoRenderTest, AStepPausesAgainOnceOnePictureIsQueued) {
+// Regression: pausing once the step's picture was queued left it behind the picture on
+// screen, so the step showed nothing new.
+TEST_F(VideoRenderTest, AStepShowsTheNextPictureAtOnceAndPausesAgain) {
     host.step = true;
     push(0.0);
+    push(0.04);
+    EXPECT_EQ(host.togglePauses.load(), 0);
+    render->refreshTick();
     EXPECT_EQ(host.togglePauses.load(), 1);
+    EXPECT_DOUBLE_EQ(render->currentPictureTime(), 0.0);
+    EXPECT_EQ(render->queuedPictures(), 1);
 }
 
 TEST_F(VideoRenderTest, TheEndIsReportedOnceWhenTheQueueRunsEmpty) {
