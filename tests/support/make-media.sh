@@ -139,3 +139,39 @@ gen attach.mkv \
     -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
     -attach subs.srt -metadata:s:t mimetype=text/plain -metadata:s:t filename=../evil.srt \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
+
+# Previews whose seeks, pauses and clocks are checked against every picture: 8 fps with
+# 5.1 sound, 25 and 30 fps with sound, 25 fps without; 8-bit sound stored in 1 s chunks;
+# sound that ends long before the video (a program stream, as on a DVD); sound that starts
+# a second after the video.
+gen land_8fps_51.mkv \
+    -f lavfi -i testsrc2=size=160x120:rate=8:duration=6 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 16 \
+    -c:a aac -b:a 128k -ac 6 -shortest -f matroska
+gen land_25fps.mp4 \
+    -f lavfi -i testsrc2=size=160x120:rate=25:duration=8 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=8 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 50 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4
+gen land_30fps.mp4 \
+    -f lavfi -i testsrc2=size=160x120:rate=30:duration=4 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4
+gen land_25fps_silent.mp4 \
+    -f lavfi -i testsrc2=size=160x120:rate=25:duration=4 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -f mp4
+gen land_chunked.avi \
+    -f lavfi -i testsrc2=size=160x120:rate=15:duration=5 \
+    -f lavfi -i sine=sample_rate=11025:duration=5 \
+    -c:v mjpeg -af asetnsamples=n=11025 -c:a pcm_u8 -ac 1 -f avi
+gen land_short_sound.vob \
+    -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.3 \
+    -c:v mpeg2video -g 12 -c:a mp2 -f vob
+gen land_late_sound.mkv \
+    -f lavfi -i testsrc2=size=160x120:rate=25:duration=4 \
+    -itsoffset 1 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -f matroska
