@@ -624,6 +624,14 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
                     holdFrame(std::move(frame), generation);
                     return -1;
                 }
+                // Paused, the sound that lands the seek waits for the resume instead of
+                // going by muted.
+                if (!picturesLand && host_.is_paused()) {
+                    if (!host_.procSeekSyncForAudio())
+                        continue;
+                    holdFrame(std::move(frame), generation);
+                    return -1;
+                }
             } else if (host_.hasVideoOutput() && startsAfterGap(start) && !producerBlocked()) {
                 holdFrame(std::move(frame), generation);
                 starved_ = true;
