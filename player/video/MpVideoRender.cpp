@@ -358,7 +358,7 @@ void MpVideoRender::refreshTick() {
         {
             std::lock_guard<std::mutex> lock(pictureLock_);
             queued = pictureCount_;
-            if (queued == 0 && !(inputEnded_.load() && !endReported_.load())) {
+            if (queued == 0) {
                 // A picture dropped early still moves the position on.
                 if (mpvideo::timeIsSet(lastDroppedTime_) &&
                     (!mpvideo::timeIsSet(lastPictureTime_) ||
@@ -372,20 +372,15 @@ void MpVideoRender::refreshTick() {
                 }
             }
         }
-        if (queued == 0 && !(inputEnded_.load() && !endReported_.load())) {
-            if (still && onScreen_.frame)
-                displayPicture(onScreen_);
-            return;
-        }
         if (queued == 0) {
             if (still && onScreen_.frame)
                 displayPicture(onScreen_);
             // A seek waiting to be taken up reads on from its target: the end it would
             // report is the one before it, and would stop the preview just resumed.
-            if (host_.needProcSeekRequest())
-                return;
-            endReported_.store(true);
-            host_.procStreamEOFReached(false);
+            if (inputEnded_.load() && !endReported_.load() && !host_.needProcSeekRequest()) {
+                endReported_.store(true);
+                host_.procStreamEOFReached(false);
+            }
             return;
         }
         PictureEntry& entry = pictures_[pictureRead_];
