@@ -601,7 +601,10 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
         if (reportEnd && !host_.needProcSeekRequest())
             host_.procStreamEOFReached(true);
         if (!frame) {
-            starved_ = true;
+            // During a seek the queue runs empty on its way to the target, whose time
+            // the clock reads meanwhile.
+            if (!host_.needProcSeekRequest())
+                starved_ = true;
             return -1;
         }
         const bool timed = frame->pts != AV_NOPTS_VALUE;

@@ -409,6 +409,9 @@ bool MpPlayController::procSeekSyncForVideo(double pts) {
 }
 
 bool MpPlayController::procSeekSyncForVideo(double pts, double duration) {
+    // A cover picture is shown as it comes and lands nothing: the sound lands the seek.
+    if (!picturesLandSeeks())
+        return true;
     const double now = clock_->nowSeconds();
     std::lock_guard<std::mutex> lock(seekLock_);
     return seek_.syncForVideo(pts, duration, now);
@@ -431,6 +434,8 @@ bool MpPlayController::procSeekDoneForVideo(double) {
     // The first picture of a landed seek is the one at its target: the sound waits there
     // for it, so nothing is left to agree on. Waiting for the clocks instead threw the
     // pictures at the target away and showed the seek late.
+    if (!picturesLandSeeks())
+        return true;
     void* done = nullptr;
     bool show;
     {
@@ -484,8 +489,14 @@ bool MpPlayController::soundSeek(double* target, bool* picturesLand) {
     return true;
 }
 
+bool MpPlayController::soundKeepsTime() const {
+    // Pictures that follow a clock take over when the sound has nothing to play; a cover
+    // picture follows none.
+    return hasAudioOutput() && (!picturesLandSeeks() || audio_->clockRunning());
+}
+
 bool MpPlayController::soundLeads() const {
-    return syncType_.load() == playtiming::kSyncAudio && hasAudioOutput() && audio_->clockRunning();
+    return syncType_.load() == playtiming::kSyncAudio && soundKeepsTime();
 }
 
 bool MpPlayController::checkNeedMute() {
@@ -524,7 +535,7 @@ double MpPlayController::get_master_clock() const {
     const bool video = hasVideoOutput();
     // Sound that has nothing to play (not started yet, a gap, ended) leaves the pictures
     // on their own clock; a frozen sound clock would stall them.
-    const bool audio = hasAudioOutput() && (!video || audio_->clockRunning());
+    const bool audio = soundKeepsTime();
     if (sync == playtiming::kSyncExternal)
         clocks.external = get_external_clock();
     else if (playtiming::videoIsMaster(sync, audio) && video)

@@ -176,6 +176,8 @@ private:
     void notifySeekDone(void* userData);
     const avMediaInputStream* playedVideoStream() const;
     bool picturesLandSeeks() const;
+    // Whether the sound's clock is the time of the preview now.
+    bool soundKeepsTime() const;
     template <typename Record, typename Enabled>
     bool storeEdit(Record AVEditConf::*field, const Record& value, int AVEditConf::*enable,
                    Enabled enabled);

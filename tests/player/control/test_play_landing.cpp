@@ -314,3 +314,35 @@ INSTANTIATE_TEST_SUITE_P(Clips, LandingPreview, ::testing::ValuesIn(kClips),
                          });
 
 } // namespace
+
+namespace {
+
+// Regression: a paused seek to 0 in a sound file with a cover picture landed at 0.3 s,
+// the sound having gone on muted until the clocks agreed.
+TEST(SoundFileLanding, aPausedSeekInAFlacWithCoverArtLandsOnItsTarget) {
+    MP_REQUIRE_SHARED_MEDIA(sample, "audio_flac_coverart.flac");
+    ensureApp();
+    ASSERT_TRUE(MpPlayer::init());
+    MpPlayer player(nullptr);
+    AVPreviewContext ctx = playContext(kPreviewPlayVideo | kPreviewPlayAudio);
+    IPlayController* c = player.playFnInput(QString::fromStdString("player -i " + sample), &ctx);
+    ASSERT_NE(c, nullptr);
+    ClockedListener seen;
+    c->setEventListener(&seen, false);
+    c->start(false, true);
+    ASSERT_TRUE(eventually([&] { return c->getProgress() > 0.5; }));
+    c->pause(true, true);
+    int tags[3];
+    const double targets[] = {0.0, 1.5, 0.75};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "seek to " << targets[i]);
+        c->seek(targets[i], &tags[i], 0);
+        ASSERT_TRUE(seen.waitFor([&] { return seen.answersFor(&tags[i], nullptr) > 0; }));
+        EXPECT_NEAR(c->getProgress(), targets[i], 0.001);
+    }
+    EXPECT_EQ(c->getState(), PLAY_STATE_PAUSED);
+    EXPECT_TRUE(player.closePlayer(&c));
+    MpPlayer::uninit();
+}
+
+} // namespace
