@@ -342,6 +342,13 @@ void MpVideoRender::keepOnScreen(PictureEntry& entry, uint64_t generation) {
     onScreenGeneration_ = generation;
 }
 
+void MpVideoRender::redrawOnScreen() {
+    // Only when asked (a snapshot, an edit): a tick queued before the pause came finds
+    // the picture it would show already on screen.
+    if (onScreen_.frame && (snapshotBits_.load() != 0 || host_.forceRefreshDone()))
+        displayPicture(onScreen_);
+}
+
 void MpVideoRender::refreshTick() {
     if (!videoStream_.load())
         return;
@@ -373,8 +380,8 @@ void MpVideoRender::refreshTick() {
             }
         }
         if (queued == 0) {
-            if (still && onScreen_.frame)
-                displayPicture(onScreen_);
+            if (still)
+                redrawOnScreen();
             // A seek waiting to be taken up reads on from its target: the end it would
             // report is the one before it, and would stop the preview just resumed.
             if (inputEnded_.load() && !endReported_.load() && !host_.needProcSeekRequest()) {
@@ -389,7 +396,7 @@ void MpVideoRender::refreshTick() {
             continue;
         }
         if (still && onScreen_.frame) {
-            displayPicture(onScreen_);
+            redrawOnScreen();
             return;
         }
         // A step shows the next picture at once and pauses again; so does a paused

@@ -137,6 +137,8 @@ private:
     void takeOutFirst();
     // Moves a picture just shown out of its slot into the one on screen.
     void keepOnScreen(PictureEntry& entry, uint64_t generation);
+    // Paused: shows the picture on screen again when a redraw was asked for.
+    void redrawOnScreen();
     // false when a seek holds the picture back.
     bool displayPicture(PictureEntry& entry);
     void expireSubtitles();
