@@ -228,8 +228,13 @@ double progressSlope(IPlayController* c, std::chrono::milliseconds span) {
     std::vector<std::pair<double, double>> samples;
     const auto start = WallClock::now();
     while (WallClock::now() - start < span) {
-        const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
-        samples.push_back({wall, c->getProgress()});
+        // Timed at both ends, so a sampler put off between the two does not count.
+        const auto before = WallClock::now();
+        const double position = c->getProgress();
+        const auto after = WallClock::now();
+        const double wall = std::chrono::duration<double>(before - start).count() +
+                            0.5 * std::chrono::duration<double>(after - before).count();
+        samples.push_back({wall, position});
         std::this_thread::sleep_for(10ms);
     }
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -247,7 +252,9 @@ TEST_P(LandingPreview, aPauseHoldsThePositionAndPlayingMovesItAtWallSpeed) {
     const ClipRow& row = GetParam();
     startPlaying();
     ASSERT_TRUE(waitUntilPosition(row.steadyFrom));
-    EXPECT_NEAR(progressSlope(controller, 1200ms), 1.0, 0.02);
+    // Two seconds, so that one late callback of a loaded machine's sound device does not
+    // tilt the line.
+    EXPECT_NEAR(progressSlope(controller, 2000ms), 1.0, 0.02);
 
     controller->pause(true, true);
     size_t shown;
