@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 extern "C" {
@@ -54,6 +55,10 @@ FnParseState& state() {
     static FnParseState s;
     return s;
 }
+
+// Counts the releases: a parse whose inputs were opened without the parse lock publishes
+// them only when no release came in between.
+uint64_t g_releases = 0;
 
 // Nothing in the library installs a signal handler, so nothing increments these; the
 // interrupt check still reads them.
@@ -209,8 +214,7 @@ bool isLocalTarget(const char* name) {
     return !std::strchr(name, ':') || !std::strncmp(name, "file:", 5);
 }
 
-int checkOverwrite(const char* name, const char* url) {
-    const FnGlobals& g = g_fnGlobals;
+int checkOverwrite(const FnGlobals& g, const char* name, const char* url) {
     if (g.overwrite && !g.neverOverwrite)
         return 0;
     if (avio_check(url, 0) != 0)
@@ -224,7 +228,8 @@ int checkOverwrite(const char* name, const char* url) {
     return AVERROR(EINVAL);
 }
 
-int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* target) {
+int dumpAttachment(const FnGlobals& globals, int fileIndex, const avMediaInputStream* st,
+                   const char* target) {
     if (st->extradataSize <= 0 || !st->extradata) {
         av_log(nullptr, AV_LOG_WARNING, "No extradata to dump in stream #%d:%d.\n", fileIndex,
                st->index);
@@ -256,7 +261,7 @@ int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* targ
         return AVERROR(EINVAL);
     }
     const std::string url = std::strncmp(name.c_str(), "file:", 5) ? "file:" + name : name;
-    const int ret = checkOverwrite(name.c_str(), url.c_str());
+    const int ret = checkOverwrite(globals, name.c_str(), url.c_str());
     if (ret < 0)
         return ret;
     AVIOContext* out = nullptr;
@@ -312,20 +317,29 @@ void fillInputParams(FnInputParams& p, const FnFileOptions& o, const FnArgGroup*
     }
 }
 
-int openInput(FnFileOptions& o, const char* file) {
+// One input group whose options were applied, waiting for its open.
+struct FnPendingOpen {
+    FnArgGroup* group;
+    std::unique_ptr<FnFileOptions> options;
+    avMediainputfile* file = nullptr;
+};
+
+avMediainputfile* openOne(FnPendingOpen& p) {
     FnInputParams params;
-    fillInputParams(params, o, o.group);
+    fillInputParams(params, *p.options, p.group);
     const FnInputOpener opener = g_opener.load();
-    avMediainputfile* in = opener ? opener(file, &params) : avMedia_ParseInputFile(file, &params);
-    if (!in) {
-        av_log(nullptr, AV_LOG_ERROR, "Can not parse the input file");
-        return AVERROR(EINVAL);
-    }
+    const char* name = p.group->file.c_str();
+    return opener ? opener(name, &params) : avMedia_ParseInputFile(name, &params);
+}
+
+// Puts an opened input into the parse state and writes its attachment dumps.
+int publishInput(const FnPendingOpen& p) {
+    avMediainputfile* in = p.file;
     FnParseState& s = state();
     const int fileIndex = static_cast<int>(s.inputs.size());
     const int first = static_cast<int>(s.inputStreams.size());
     try {
-        s.inputs.push_back({in, first, 0, o.rateEmu});
+        s.inputs.push_back({in, first, 0, p.options->rateEmu});
         for (int i = 0; i < in->streamCount; ++i) {
             avMediaInputStream* st = in->streams[i];
             s.inputStreams.push_back({fileIndex, st, 1, avMedia_GetReinitFilterFlag(st)});
@@ -336,12 +350,18 @@ int openInput(FnFileOptions& o, const char* file) {
             avMedia_CloseInputFile(in);
         return AVERROR(ENOMEM);
     }
+    return 0;
+}
+
+int dumpAttachments(const FnPendingOpen& p, int fileIndex, const FnGlobals& globals) {
+    const FnFileOptions& o = *p.options;
+    avMediainputfile* in = p.file;
     for (int d = 0; d < o.dumpAttachment.count; ++d) {
         const FnSpecifierOpt& e = o.dumpAttachment.opts[d];
         for (int i = 0; i < in->streamCount; ++i) {
             if (avMedia_CheckStreamSpecifier(in, in->streams[i], orEmpty(e.specifier)) != 1)
                 continue;
-            const int ret = dumpAttachment(fileIndex, in->streams[i], e.u.str);
+            const int ret = dumpAttachment(globals, fileIndex, in->streams[i], e.u.str);
             if (ret < 0)
                 return ret;
         }
@@ -349,26 +369,83 @@ int openInput(FnFileOptions& o, const char* file) {
     return 0;
 }
 
-int openFiles(std::vector<FnArgGroup>& groups, const char* kind) {
+// Applies every input group's options, opens the groups, then hands the inputs to the
+// parse state. With a lock (held on entry and on return) the opens run without it: a
+// source that is slow to answer keeps no other parse or release waiting. When a release
+// came while they ran, the state is no longer this parse's: its inputs stay out of it,
+// the first goes to taken (when asked for) and the rest are closed here.
+int openFiles(std::vector<FnArgGroup>& groups, const char* kind, std::unique_lock<std::mutex>* lock,
+              avMediainputfile** taken) {
+    std::vector<FnPendingOpen> pending;
+    int ret = 0;
     for (FnArgGroup& g : groups) {
-        FnFileOptions o(&g);
-        int ret = applyGroup(g, &o);
+        auto o = std::make_unique<FnFileOptions>(&g);
+        ret = applyGroup(g, o.get());
         if (ret < 0) {
             av_log(nullptr, AV_LOG_ERROR, "Error parsing options for %s file %s.\n", kind,
                    g.file.c_str());
-            return ret;
+            break;
         }
-        av_log(nullptr, AV_LOG_DEBUG, "Opening an %s file: %s.\n", kind, g.file.c_str());
-        ret = openInput(o, g.file.c_str());
         // Kept for an output group that would come next; nothing here reads it.
-        g_fnGlobals.carriedRecordingTime = o.recordingTime;
-        if (ret < 0) {
-            av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind, g.file.c_str());
-            return ret;
+        g_fnGlobals.carriedRecordingTime = o->recordingTime;
+        pending.push_back({&g, std::move(o)});
+    }
+    const FnGlobals globals = g_fnGlobals;
+    const uint64_t releases = g_releases;
+
+    if (lock)
+        lock->unlock();
+    size_t opened = 0;
+    for (FnPendingOpen& p : pending) {
+        av_log(nullptr, AV_LOG_DEBUG, "Opening an %s file: %s.\n", kind, p.group->file.c_str());
+        p.file = openOne(p);
+        if (!p.file) {
+            av_log(nullptr, AV_LOG_ERROR, "Can not parse the input file");
+            av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind,
+                   p.group->file.c_str());
+            ret = AVERROR(EINVAL);
+            break;
         }
+        ++opened;
         av_log(nullptr, AV_LOG_DEBUG, "Successfully openened the file.\n");
     }
-    return 0;
+    if (lock)
+        lock->lock();
+
+    const bool published = g_releases == releases;
+    for (size_t i = 0; i < opened; ++i) {
+        const int fileIndex = published ? static_cast<int>(state().inputs.size()) : -1;
+        if (published) {
+            const int r = publishInput(pending[i]);
+            if (r < 0) {
+                // The input went with the failure; the later ones were never the state's.
+                for (size_t j = i + 1; j < opened; ++j)
+                    avMedia_CloseInputFile(pending[j].file);
+                return r;
+            }
+        }
+        if (ret >= 0) {
+            const int r =
+                dumpAttachments(pending[i], published ? fileIndex : static_cast<int>(i), globals);
+            if (r < 0) {
+                av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind,
+                       pending[i].group->file.c_str());
+                ret = r;
+            }
+        }
+    }
+    if (published) {
+        if (taken && ret >= 0)
+            *taken = fnopt_TakeFirstInput();
+        return ret;
+    }
+    for (size_t i = 0; i < opened; ++i) {
+        if (i == 0 && taken && ret >= 0)
+            *taken = pending[0].file;
+        else
+            avMedia_CloseInputFile(pending[i].file);
+    }
+    return ret;
 }
 
 void logFailure(const char* prefix, int code) {
@@ -447,6 +524,11 @@ std::vector<std::string> fnopt_SplitInputString(const std::string& text) {
     return words;
 }
 
+namespace {
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
+                   avMediainputfile** taken);
+} // namespace
+
 avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
     std::vector<std::vector<char>> buffers;
     std::vector<char*> argv;
@@ -457,15 +539,17 @@ avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
         argv.push_back(buffers.back().data());
     }
     argv.push_back(nullptr);
-    std::lock_guard<std::mutex> lock(fnopt_ParseLock());
+    std::unique_lock<std::mutex> lock(fnopt_ParseLock());
     fnopt_ReleaseAll(0);
-    const int ret = fnopt_ParseArguments(static_cast<int>(words.size()), argv.data());
-    return ret >= 0 ? fnopt_TakeFirstInput() : nullptr;
+    avMediainputfile* first = nullptr;
+    const int ret = parseArguments(static_cast<int>(words.size()), argv.data(), &lock, &first);
+    return ret >= 0 ? first : nullptr;
 }
 
-extern "C" {
+namespace {
 
-int fnopt_ParseArguments(int argc, char** argv) {
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
+                   avMediainputfile** taken) {
     try {
         FnSplitContext sc;
         int ret = argv ? splitArguments(sc, argc, argv) : 0;
@@ -480,7 +564,7 @@ int fnopt_ParseArguments(int argc, char** argv) {
             logFailure("Error parsing global options: ", ret);
             return ret;
         }
-        ret = openFiles(sc.inputs, "input");
+        ret = openFiles(sc.inputs, "input", lock, taken);
         if (ret < 0) {
             logFailure("Error opening input files: ", ret);
             return ret;
@@ -496,8 +580,17 @@ int fnopt_ParseArguments(int argc, char** argv) {
     }
 }
 
+} // namespace
+
+extern "C" {
+
+int fnopt_ParseArguments(int argc, char** argv) {
+    return parseArguments(argc, argv, nullptr, nullptr);
+}
+
 int fnopt_ReleaseAll(int closeInputs) {
     FnParseState& s = state();
+    ++g_releases;
     fnopt_ResetGlobals();
     s.collected.clear();
     for (size_t i = 0; i < s.inputs.size(); ++i) {
