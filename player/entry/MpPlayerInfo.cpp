@@ -341,6 +341,10 @@ bool MpPlayer::getFileInfoAndThumbnailImpl(avMediainputfile* input, avMediainput
                                            AVFileThumbnail** thumbnail) {
     if (!input || !info || *info)
         return false;
+    // A file that is not there, or an open that gave up, leaves a record with neither
+    // streams nor a format: that is no information.
+    if (input->streamCount <= 0 && input->formatName[0] == '\0')
+        return false;
     *info = mpinfo::cloneFileInfo(input);
     if (!*info)
         return false;
@@ -444,6 +448,8 @@ bool MpPlayer::init() {
     return guarded([] {
         fnopt_SetInputOnly();
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        // SIGINT and SIGTERM are the host's: SDL would turn them into quit events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
             Log(kTag, kError, "Could not initialize SDL - %s", SDL_GetError());
             Log(kTag, kError, "(Did you set the DISPLAY variable?)");
