@@ -485,10 +485,15 @@ bool MpPlayer::getFileInfoAndThumbnailEx(const QStringList& words, avMediainputf
     return guarded([&] {
         if (thumbnail) {
             // Most files show a picture soon after 3 s, so a short window is read first.
-            if (infoFromWords(wordsOf(mpinfo::trimmedForThumbnail(words)), info, thumbnail,
-                              "File parsed, to get thunmb") &&
-                *thumbnail && (*thumbnail)->valid)
+            const QStringList trimmed = mpinfo::trimmedForThumbnail(words);
+            const bool ok =
+                infoFromWords(wordsOf(trimmed), info, thumbnail, "File parsed, to get thunmb");
+            if (ok && *thumbnail && (*thumbnail)->valid)
                 return true;
+            // The very same words that did not open (a source that never answered) would
+            // only keep the caller waiting as long again.
+            if (!ok && trimmed == words)
+                return false;
         }
         Log(kTag, kInfo, "Need a second parse");
         mpinfo::releaseFileInfo(*info);
