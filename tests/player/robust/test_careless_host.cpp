@@ -85,6 +85,18 @@ bool returnsWithin(int ms, const char* what, std::function<void()> body) {
     _exit(3);
 }
 
+// Looks at a state that only polling shows (a controller's progress) until it holds or
+// ms have passed.
+bool holdsWithin(int ms, const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + milliseconds(ms);
+    while (!condition()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
 // Waits for a condition that other threads make true, at most ms.
 class Flag {
 public:
@@ -384,6 +396,8 @@ void closeAfterSeekOnStalledStream() {
         p.listener.waitForFrames(last + 1, 1000);
     }
     p.controller->seek(0.5, nullptr, 0);
+    // The dispatcher has taken the seek up once the progress reads its target.
+    ASSERT_TRUE(holdsWithin(3000, [&] { return p.controller->getProgress() == 0.5; }));
     EXPECT_TRUE(p.close(2000));
 }
 
