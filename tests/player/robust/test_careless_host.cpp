@@ -326,6 +326,10 @@ struct Row {
     int limitMs;            // the whole child, start-up included
     void (*body)();         // gtest assertions inside
     int expectedSignal = 0; // the child must die by this signal
+    // Qt's library is in the stack of every QThread, so the suites' suppression of races
+    // inside Qt also hides every race between a preview's threads and the host's: such a
+    // row runs without it.
+    bool racesWithPreviewThreads = false;
 };
 
 void silentServerGivesUp() {
@@ -597,11 +601,18 @@ void cropAndZoomRightAfterStart() {
     ASSERT_TRUE(p.controller);
     p.controller->setEventListener(&p.listener, true);
     p.controller->start(false, false);
-    for (int i = 0; i < 200; ++i) {
+    // Until the first picture the dispatcher is starting the input and rewriting its
+    // stream records; the host's changes meet that window.
+    for (int i = 0; p.listener.frames() == 0 && i < 200000; ++i) {
         const CICropAndZoom crop{0, 0, 160 + i % 2, 120, 1};
         EXPECT_TRUE(p.controller->setCropAndZoom(&crop));
     }
     EXPECT_TRUE(p.listener.waitForFrames(2, 10000));
+    // The child ends here, the preview still playing: the teardown's joins happen inside
+    // Qt, where ThreadSanitizer does not see them, and this row runs without the
+    // suppression that hides that.
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 void infoOfMissingFileIsFalse() {
@@ -632,7 +643,7 @@ const Row kRows[] = {
     {"SigintEndsTheHostAfterInit", 10000, &sigintEndsTheHostAfterInit, SIGINT},
     {"SideBySideDoubleOfHugeWidth", 20000, &sideBySideDoubleOfHugeWidth},
     {"TopAndBottomDoubleOfHugeHeight", 20000, &topAndBottomDoubleOfHugeHeight},
-    {"CropAndZoomRightAfterStart", 20000, &cropAndZoomRightAfterStart},
+    {"CropAndZoomRightAfterStart", 20000, &cropAndZoomRightAfterStart, 0, true},
     {"InfoOfMissingFileIsFalse", 10000, &infoOfMissingFileIsFalse},
 };
 
@@ -674,13 +685,41 @@ bool makeMedia(const std::string& dir) {
     return true;
 }
 
+// The ThreadSanitizer options with a copy of their suppressions that leaves Qt's library
+// out; the options as they are when there is nothing to leave out.
+std::string withoutQtSuppression(const std::string& options, const std::string& dir) {
+    const std::string key = "suppressions=";
+    const size_t at = options.find(key);
+    if (at == std::string::npos)
+        return options;
+    const size_t end = options.find(':', at);
+    const std::string file = options.substr(at + key.size(), end - at - key.size());
+    std::ifstream in(file);
+    const std::string copy = dir + "/tsan-without-qt.supp";
+    std::ofstream out(copy);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("libQt5Core") == std::string::npos)
+            out << line << "\n";
+    // What happens inside Qt itself stays suppressed: races whose access is Qt's, and the
+    // memory and wait calls Qt makes.
+    out << "race_top:libQt5Core\ncalled_from_lib:libQt5Core.so.5\n";
+    return options.substr(0, at) + key + copy +
+           (end == std::string::npos ? std::string() : options.substr(end));
+}
+
 // Ends with the child's wait status, or -1 after killing it when the time ran out.
 int runChild(const Row& row, const std::string& dir) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, kRowVariable, std::strlen(kRowVariable)) &&
-            std::strncmp(*e, kMediaVariable, std::strlen(kMediaVariable)))
+    const std::string tsan = "TSAN_OPTIONS=";
+    for (char** e = environ; *e; ++e) {
+        if (!std::strncmp(*e, kRowVariable, std::strlen(kRowVariable)) ||
+            !std::strncmp(*e, kMediaVariable, std::strlen(kMediaVariable)))
+            continue;
+        if (row.racesWithPreviewThreads && !std::strncmp(*e, tsan.c_str(), tsan.size()))
+            env.push_back(tsan + withoutQtSuppression(*e + tsan.size(), dir));
+        else
             env.emplace_back(*e);
+    }
     env.push_back(std::string(kRowVariable) + "=" + row.name);
     env.push_back(std::string(kMediaVariable) + "=" + dir);
     std::vector<char*> envp;
