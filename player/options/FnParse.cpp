@@ -51,14 +51,40 @@ struct FnParseState {
     int inputOnly = 0;
 };
 
-FnParseState& state() {
+FnParseState& sharedState() {
     static FnParseState s;
     return s;
 }
 
-// Counts the releases: a parse whose inputs were opened without the parse lock publishes
-// them only when no release came in between.
-uint64_t g_releases = 0;
+// A parse that opens its inputs without the parse lock builds its state apart and hands
+// it over at its end, so a parse or release meanwhile neither sees nor frees it.
+thread_local FnParseState* t_ownState = nullptr;
+
+FnParseState& state() {
+    return t_ownState ? *t_ownState : sharedState();
+}
+
+void releaseInputs(FnParseState& s, int closeInputs) {
+    s.collected.clear();
+    for (size_t i = 0; i < s.inputs.size(); ++i) {
+        // The first input belongs to whoever took it; every other one is ours to close.
+        const bool handedOut = i == 0 && s.firstTaken;
+        if (closeInputs || !handedOut)
+            avMedia_CloseInputFile(s.inputs[i].file);
+    }
+    s.inputs.clear();
+    s.inputStreams.clear();
+    s.filterGraphs.clear();
+    s.firstTaken = false;
+}
+
+class ParseScope {
+public:
+    explicit ParseScope(FnParseState* own) { t_ownState = own; }
+    ~ParseScope() { t_ownState = nullptr; }
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+};
 
 // Nothing in the library installs a signal handler, so nothing increments these; the
 // interrupt check still reads them.
@@ -317,29 +343,27 @@ void fillInputParams(FnInputParams& p, const FnFileOptions& o, const FnArgGroup*
     }
 }
 
-// One input group whose options were applied, waiting for its open.
-struct FnPendingOpen {
-    FnArgGroup* group;
-    std::unique_ptr<FnFileOptions> options;
-    avMediainputfile* file = nullptr;
-};
-
-avMediainputfile* openOne(FnPendingOpen& p) {
+int openInput(FnFileOptions& o, const char* file, std::unique_lock<std::mutex>* lock) {
     FnInputParams params;
-    fillInputParams(params, *p.options, p.group);
+    fillInputParams(params, o, o.group);
     const FnInputOpener opener = g_opener.load();
-    const char* name = p.group->file.c_str();
-    return opener ? opener(name, &params) : avMedia_ParseInputFile(name, &params);
-}
-
-// Puts an opened input into the parse state and writes its attachment dumps.
-int publishInput(const FnPendingOpen& p) {
-    avMediainputfile* in = p.file;
+    // A source may take long to answer: other parses and releases go on meanwhile. What
+    // this parse collected is its own (see ParseScope), the globals are kept as they were.
+    const FnGlobals globals = g_fnGlobals;
+    if (lock)
+        lock->unlock();
+    avMediainputfile* in = opener ? opener(file, &params) : avMedia_ParseInputFile(file, &params);
+    if (lock)
+        lock->lock();
+    if (!in) {
+        av_log(nullptr, AV_LOG_ERROR, "Can not parse the input file");
+        return AVERROR(EINVAL);
+    }
     FnParseState& s = state();
     const int fileIndex = static_cast<int>(s.inputs.size());
     const int first = static_cast<int>(s.inputStreams.size());
     try {
-        s.inputs.push_back({in, first, 0, p.options->rateEmu});
+        s.inputs.push_back({in, first, 0, o.rateEmu});
         for (int i = 0; i < in->streamCount; ++i) {
             avMediaInputStream* st = in->streams[i];
             s.inputStreams.push_back({fileIndex, st, 1, avMedia_GetReinitFilterFlag(st)});
@@ -350,12 +374,6 @@ int publishInput(const FnPendingOpen& p) {
             avMedia_CloseInputFile(in);
         return AVERROR(ENOMEM);
     }
-    return 0;
-}
-
-int dumpAttachments(const FnPendingOpen& p, int fileIndex, const FnGlobals& globals) {
-    const FnFileOptions& o = *p.options;
-    avMediainputfile* in = p.file;
     for (int d = 0; d < o.dumpAttachment.count; ++d) {
         const FnSpecifierOpt& e = o.dumpAttachment.opts[d];
         for (int i = 0; i < in->streamCount; ++i) {
@@ -369,83 +387,27 @@ int dumpAttachments(const FnPendingOpen& p, int fileIndex, const FnGlobals& glob
     return 0;
 }
 
-// Applies every input group's options, opens the groups, then hands the inputs to the
-// parse state. With a lock (held on entry and on return) the opens run without it: a
-// source that is slow to answer keeps no other parse or release waiting. When a release
-// came while they ran, the state is no longer this parse's: its inputs stay out of it,
-// the first goes to taken (when asked for) and the rest are closed here.
-int openFiles(std::vector<FnArgGroup>& groups, const char* kind, std::unique_lock<std::mutex>* lock,
-              avMediainputfile** taken) {
-    std::vector<FnPendingOpen> pending;
-    int ret = 0;
+int openFiles(std::vector<FnArgGroup>& groups, const char* kind,
+              std::unique_lock<std::mutex>* lock) {
     for (FnArgGroup& g : groups) {
-        auto o = std::make_unique<FnFileOptions>(&g);
-        ret = applyGroup(g, o.get());
+        FnFileOptions o(&g);
+        int ret = applyGroup(g, &o);
         if (ret < 0) {
             av_log(nullptr, AV_LOG_ERROR, "Error parsing options for %s file %s.\n", kind,
                    g.file.c_str());
-            break;
+            return ret;
         }
+        av_log(nullptr, AV_LOG_DEBUG, "Opening an %s file: %s.\n", kind, g.file.c_str());
+        ret = openInput(o, g.file.c_str(), lock);
         // Kept for an output group that would come next; nothing here reads it.
-        g_fnGlobals.carriedRecordingTime = o->recordingTime;
-        pending.push_back({&g, std::move(o)});
-    }
-    const FnGlobals globals = g_fnGlobals;
-    const uint64_t releases = g_releases;
-
-    if (lock)
-        lock->unlock();
-    size_t opened = 0;
-    for (FnPendingOpen& p : pending) {
-        av_log(nullptr, AV_LOG_DEBUG, "Opening an %s file: %s.\n", kind, p.group->file.c_str());
-        p.file = openOne(p);
-        if (!p.file) {
-            av_log(nullptr, AV_LOG_ERROR, "Can not parse the input file");
-            av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind,
-                   p.group->file.c_str());
-            ret = AVERROR(EINVAL);
-            break;
+        g_fnGlobals.carriedRecordingTime = o.recordingTime;
+        if (ret < 0) {
+            av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind, g.file.c_str());
+            return ret;
         }
-        ++opened;
         av_log(nullptr, AV_LOG_DEBUG, "Successfully openened the file.\n");
     }
-    if (lock)
-        lock->lock();
-
-    const bool published = g_releases == releases;
-    for (size_t i = 0; i < opened; ++i) {
-        const int fileIndex = published ? static_cast<int>(state().inputs.size()) : -1;
-        if (published) {
-            const int r = publishInput(pending[i]);
-            if (r < 0) {
-                // The input went with the failure; the later ones were never the state's.
-                for (size_t j = i + 1; j < opened; ++j)
-                    avMedia_CloseInputFile(pending[j].file);
-                return r;
-            }
-        }
-        if (ret >= 0) {
-            const int r =
-                dumpAttachments(pending[i], published ? fileIndex : static_cast<int>(i), globals);
-            if (r < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "Error opening %s file %s.\n", kind,
-                       pending[i].group->file.c_str());
-                ret = r;
-            }
-        }
-    }
-    if (published) {
-        if (taken && ret >= 0)
-            *taken = fnopt_TakeFirstInput();
-        return ret;
-    }
-    for (size_t i = 0; i < opened; ++i) {
-        if (i == 0 && taken && ret >= 0)
-            *taken = pending[0].file;
-        else
-            avMedia_CloseInputFile(pending[i].file);
-    }
-    return ret;
+    return 0;
 }
 
 void logFailure(const char* prefix, int code) {
@@ -525,8 +487,7 @@ std::vector<std::string> fnopt_SplitInputString(const std::string& text) {
 }
 
 namespace {
-int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
-                   avMediainputfile** taken);
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock);
 } // namespace
 
 avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
@@ -541,15 +502,27 @@ avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
     argv.push_back(nullptr);
     std::unique_lock<std::mutex> lock(fnopt_ParseLock());
     fnopt_ReleaseAll(0);
-    avMediainputfile* first = nullptr;
-    const int ret = parseArguments(static_cast<int>(words.size()), argv.data(), &lock, &first);
-    return ret >= 0 ? first : nullptr;
+    FnParseState own;
+    own.inputOnly = sharedState().inputOnly;
+    int ret;
+    {
+        ParseScope scope(&own);
+        ret = parseArguments(static_cast<int>(words.size()), argv.data(), &lock);
+    }
+    // What another parse left while this one opened gives way, as at any parse's start;
+    // the globals this parse set stay.
+    releaseInputs(sharedState(), 0);
+    FnParseState& shared = sharedState();
+    shared.inputs = std::move(own.inputs);
+    shared.inputStreams = std::move(own.inputStreams);
+    shared.filterGraphs = std::move(own.filterGraphs);
+    shared.collected = std::move(own.collected);
+    return ret >= 0 ? fnopt_TakeFirstInput() : nullptr;
 }
 
 namespace {
 
-int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
-                   avMediainputfile** taken) {
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock) {
     try {
         FnSplitContext sc;
         int ret = argv ? splitArguments(sc, argc, argv) : 0;
@@ -564,7 +537,7 @@ int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
             logFailure("Error parsing global options: ", ret);
             return ret;
         }
-        ret = openFiles(sc.inputs, "input", lock, taken);
+        ret = openFiles(sc.inputs, "input", lock);
         if (ret < 0) {
             logFailure("Error opening input files: ", ret);
             return ret;
@@ -585,24 +558,12 @@ int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock,
 extern "C" {
 
 int fnopt_ParseArguments(int argc, char** argv) {
-    return parseArguments(argc, argv, nullptr, nullptr);
+    return parseArguments(argc, argv, nullptr);
 }
 
 int fnopt_ReleaseAll(int closeInputs) {
-    FnParseState& s = state();
-    ++g_releases;
     fnopt_ResetGlobals();
-    s.collected.clear();
-    for (size_t i = 0; i < s.inputs.size(); ++i) {
-        // The first input belongs to whoever took it; every other one is ours to close.
-        const bool handedOut = i == 0 && s.firstTaken;
-        if (closeInputs || !handedOut)
-            avMedia_CloseInputFile(s.inputs[i].file);
-    }
-    s.inputs.clear();
-    s.inputStreams.clear();
-    s.filterGraphs.clear();
-    s.firstTaken = false;
+    releaseInputs(state(), closeInputs);
     return 0;
 }
 
