@@ -234,28 +234,22 @@ bool NormalInputFile::seekTo(int64_t microseconds, int stream) {
 }
 
 int64_t NormalInputFile::getConvertedDuration() {
-    int64_t result = 0;
+    // Where the streams end: the latest output end (its start plus its duration), on the
+    // window's time with a trim range.
+    int64_t ends = 0;
     const int count = streamCount();
+    for (int i = 0; i < count; ++i) {
+        MediaStream* st = streamAt(i);
+        if (st && st->isUsed() && isAudioOrVideo(st))
+            ends = std::max(ends, st->endTime());
+    }
+    int64_t result = ends;
     if (!hasTrim()) {
-        for (int i = 0; i < count; ++i) {
-            MediaStream* st = streamAt(i);
-            if (st && st->isUsed() && isAudioOrVideo(st))
-                result = std::max(result, st->endTime());
-        }
         if (result <= 0)
             result = current_ ? current_->duration() : 0;
     } else {
-        for (int i = 0; i < count; ++i) {
-            MediaStream* st = streamAt(i);
-            if (!st || !st->isUsed() || !isAudioOrVideo(st))
-                continue;
-            const int64_t next = st->nextTimestamp();
-            if (next == AV_NOPTS_VALUE)
-                continue;
-            const int64_t d = next - st->timeOffset();
-            if (convertedEnd_ == AV_NOPTS_VALUE || d > convertedEnd_)
-                convertedEnd_ = d;
-        }
+        if (ends > 0 && (convertedEnd_ == AV_NOPTS_VALUE || ends > convertedEnd_))
+            convertedEnd_ = ends;
         result = convertedEnd_;
         if (result <= 0) {
             miLog(mitag::kNormalShort, MI_LOG_ERROR, "Why end pts is %d", static_cast<int>(result));

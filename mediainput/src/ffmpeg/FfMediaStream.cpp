@@ -343,8 +343,7 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
 }
 
 int64_t FfMediaStream::correctionOffset() const {
-    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros,
-                        st_->time_base);
+    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, st_->time_base);
 }
 
 int64_t FfMediaStream::packetTime(int64_t pts) {
@@ -786,8 +785,8 @@ bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
     // In a later loop pass the window ends that much later.
     const int64_t end = windowEnd_ == INT64_MAX ? windowEnd_ : satAdd(windowEnd_, loopShift_);
     const timing::CutResult cut =
-        timing::cutAtWindowEnd(window_, t, end, audio != nullptr,
-                               audio ? audio->sample_rate : 0, audio ? audio->nb_samples : 0);
+        timing::cutAtWindowEnd(window_, t, end, audio != nullptr, audio ? audio->sample_rate : 0,
+                               audio ? audio->nb_samples : 0);
     if (audio)
         audio->nb_samples = cut.samples;
     if (cut.audioPastEnd)
@@ -809,6 +808,14 @@ bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
         return false;
     if (out->pts != AV_NOPTS_VALUE) {
         largestOut_ = std::max(largestOut_, out->pts);
+        // Where this output stops showing or sounding: the part's end is that, never the
+        // start of its last frame, or the next part starts inside it.
+        const int64_t lasts =
+            audio ? (out->sample_rate > 0
+                         ? av_rescale(out->nb_samples, AV_TIME_BASE, out->sample_rate)
+                         : 0)
+                  : videoFrameDuration(nullptr);
+        outputEnd_ = std::max(outputEnd_, timing::satAdd(out->pts, lasts));
         out->pts += timeOffset_;
     }
     if (!audio)
@@ -851,6 +858,8 @@ int64_t FfMediaStream::currentTime() {
 int64_t FfMediaStream::endTime() {
     if (isPairedCompanion())
         return partner_->endTime();
+    if (outputEnd_ > 0)
+        return outputEnd_;
     return timing::streamEndTime(nextPts_, largestOut_);
 }
 
