@@ -152,7 +152,7 @@ gen tl_a25.mp4 \
 gen tl_b30.mkv \
     -f lavfi -i testsrc2=size=320x240:rate=30:duration=2 \
     -f lavfi -i sine=frequency=660:sample_rate=48000:duration=2 \
-    -c:v mjpeg -pix_fmt yuvj420p -q:v 8 -c:a aac -b:a 64k -ac 1 -f matroska
+    -c:v mjpeg -pix_fmt yuvj420p -q:v 8 -c:a pcm_s16le -ac 1 -f matroska
 gen tl_c8_51.mp4 \
     -f lavfi -i testsrc2=size=160x120:rate=8:duration=13 \
     -f lavfi -i sine=frequency=330:sample_rate=48000:duration=13 \

@@ -5,6 +5,8 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
 }
 
 MediaStream* BaseStreamProxy::innermostStream(MediaStream* stream) {
@@ -62,12 +64,36 @@ void BaseStreamProxy::close() {
 }
 
 bool BaseStreamProxy::isEOF() {
-    return inner_ ? inner_->isEOF() : true;
+    return cutEnded_ || !inner_ || inner_->isEOF();
 }
 
 void BaseStreamProxy::seekto(int64_t microseconds) {
+    cutEnded_ = false;
     if (inner_)
         inner_->seekto(microseconds);
+}
+
+void BaseStreamProxy::setOutputEnd(int64_t end) {
+    outputEnd_ = end;
+    cutEnded_ = false;
+}
+
+bool BaseStreamProxy::keepBeforeOutputEnd(AVFrame** frame, bool audio) {
+    AVFrame* f = *frame;
+    if (outputEnd_ == INT64_MAX || !f || f->pts == AV_NOPTS_VALUE)
+        return true;
+    const int64_t before = outputEnd_ - (f->pts - givenOffset_);
+    int64_t keep = before > 0 ? 1 : 0;
+    if (audio && before > 0 && f->sample_rate > 0) {
+        keep = av_rescale(before, f->sample_rate, AV_TIME_BASE);
+        if (keep < f->nb_samples)
+            f->nb_samples = static_cast<int>(keep);
+    }
+    if (keep > 0)
+        return true;
+    av_frame_free(frame);
+    cutEnded_ = true;
+    return false;
 }
 
 bool BaseStreamProxy::pushPacket(AVPacket* packet) {
@@ -100,11 +126,11 @@ bool BaseStreamProxy::getPacket(AVPacket* packet) {
 }
 
 bool BaseStreamProxy::getVideoFrame(AVFrame** frame) {
-    return inner_ && inner_->getVideoFrame(frame);
+    return inner_ && inner_->getVideoFrame(frame) && keepBeforeOutputEnd(frame, false);
 }
 
 bool BaseStreamProxy::getAudioFrame(AVFrame** frame) {
-    return inner_ && inner_->getAudioFrame(frame);
+    return inner_ && inner_->getAudioFrame(frame) && keepBeforeOutputEnd(frame, true);
 }
 
 bool BaseStreamProxy::getSubtitle(AVSubtitle* subtitle) {
@@ -147,6 +173,7 @@ int64_t BaseStreamProxy::packetTime(int64_t pts) {
 }
 
 void BaseStreamProxy::setTimeOffset(int64_t offset) {
+    givenOffset_ = offset;
     if (inner_)
         inner_->setTimeOffset(offset);
 }

@@ -240,8 +240,16 @@ int64_t NormalInputFile::getConvertedDuration() {
     const int count = streamCount();
     for (int i = 0; i < count; ++i) {
         MediaStream* st = streamAt(i);
-        if (st && st->isUsed() && isAudioOrVideo(st))
-            ends = std::max(ends, st->endTime());
+        if (!st || !st->isUsed() || !isAudioOrVideo(st))
+            continue;
+        int64_t end = st->endTime();
+        // A stream that keeps no end says where its next output would start.
+        if (end == AV_NOPTS_VALUE && hasTrim()) {
+            const int64_t next = st->nextTimestamp();
+            if (next != AV_NOPTS_VALUE)
+                end = next - st->timeOffset();
+        }
+        ends = std::max(ends, end);
     }
     int64_t result = ends;
     if (!hasTrim()) {
