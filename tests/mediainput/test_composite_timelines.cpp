@@ -124,29 +124,20 @@ Timeline probePart(const std::string& path) {
     return part;
 }
 
-// The window of a trim as the engine cuts it: from its start, up to the first picture after
-// its end, and the sound on for a third of a second more (until that picture is over).
+// A trim inside a loop or a merge: what its file shows from its start until its end, the
+// sound cut at the end.
 Timeline trim(Timeline part, int64_t fromMs, int64_t toMs) {
     const int64_t from = fromMs * 1000, end = (toMs - fromMs) * 1000;
     Timeline out;
-    bool pastEnd = false;
-    for (Piece p : part.video) {
-        p.t -= from;
-        if (p.t < 0 || pastEnd)
-            continue;
-        pastEnd = p.t > end;
-        out.video.push_back(p);
-    }
-    for (Piece p : part.audio) {
-        p.t -= from;
-        if (p.t < 0 || p.t > end)
-            continue;
-        p.d = std::min(p.d, end + 333333 - p.t);
-        out.audio.push_back(p);
-    }
     for (int type : {V, A}) {
-        for (Piece& p : out.of(type)) {
+        for (Piece p : part.of(type)) {
+            p.t -= from;
+            if (p.t < 0 || p.t >= end)
+                continue;
+            if (type == A)
+                p.d = std::min(p.d, end - p.t);
             p.seam = false;
+            out.of(type).push_back(p);
             out.length = std::max(out.length, p.t + p.d);
         }
         if (!out.of(type).empty())

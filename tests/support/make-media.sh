@@ -142,7 +142,7 @@ gen attach.mkv \
 
 # Composite timelines: clips that differ where real files differ. Two seconds each unless
 # said: 25 fps with 44.1 kHz stereo; MJPEG at 30 fps with 48 kHz mono; 8 fps with 48 kHz 5.1
-# for thirteen seconds (trims); open-GOP MPEG-2 at 29.97 fps with 11,025 Hz mono in a
+# for thirteen seconds with B-frames and a key frame every 3.75 s (trims); open-GOP MPEG-2 at 29.97 fps with 11,025 Hz mono in a
 # transport stream (its times start late); MPEG-2 with MPEG audio in a program stream.
 gen tl_a25.mp4 \
     -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 \
@@ -156,7 +156,7 @@ gen tl_b30.mkv \
 gen tl_c8_51.mp4 \
     -f lavfi -i testsrc2=size=160x120:rate=8:duration=13 \
     -f lavfi -i sine=frequency=330:sample_rate=48000:duration=13 \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 8 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 30 -bf 2 \
     -c:a aac -b:a 128k -ac 6 -channel_layout 5.1 -shortest -f mp4
 gen tl_late.ts \
     -f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=2 \

@@ -3,6 +3,7 @@
 #include "FfHandles.h"
 #include "LoopShift.h"
 #include "MediaStream.h"
+#include "NormalInputFile.h"
 #include "StreamTiming.h"
 
 #include <algorithm>
@@ -27,6 +28,11 @@ LoopMediaInput::LoopMediaInput() : BaseInputProxy(false) {
         loopLength_ =
             __builtin_mul_overflow(ms, int64_t(1000), &us) ? (ms > 0 ? INT64_MAX : INT64_MIN) : us;
     });
+}
+
+void LoopMediaInput::onParsed() {
+    NormalInputFile::markTimelineParts(this);
+    selectInput(0);
 }
 
 int64_t LoopMediaInput::passLength() {

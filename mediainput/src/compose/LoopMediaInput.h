@@ -15,7 +15,7 @@ class LoopMediaInput : public BaseInputProxy {
 public:
     LoopMediaInput();
 
-    void onParsed() override { selectInput(0); }
+    void onParsed() override;
     int getPacket(AVPacket* packet) override;
     // The time counts over the passes: the pass that holds it is played from there.
     bool seekTo(int64_t microseconds, int stream) override;

@@ -3,6 +3,7 @@
 #include "DShowInput.h"
 #include "FfHandles.h"
 #include "FfMediaInput.h"
+#include "FfMediaStream.h"
 #include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -197,10 +198,27 @@ bool NormalInputFile::start() {
             if (MediaStream* st = streamAt(i)) {
                 st->setWindowStart(s);
                 st->setWindowEnd(e > 0 ? e - s : INT64_MAX);
+                if (auto* ff = dynamic_cast<FfMediaStream*>(BaseStreamProxy::innermostStream(st)))
+                    ff->setWindowIsPart(timelinePart_);
             }
         }
     }
     return started;
+}
+
+void NormalInputFile::markTimelineParts(BaseInputProxy* composite) {
+    // Bounded: descriptions nest only as deep as their text allows, but never trust that.
+    std::vector<std::pair<BaseInputProxy*, int>> pending{{composite, 0}};
+    while (!pending.empty()) {
+        auto [in, depth] = pending.back();
+        pending.pop_back();
+        for (int i = 0; in && depth < 64 && i < in->inputCount(); ++i) {
+            if (auto* file = dynamic_cast<NormalInputFile*>(in->inputAt(i)))
+                file->setTimelinePart(true);
+            else if (auto* inner = dynamic_cast<BaseInputProxy*>(in->inputAt(i)))
+                pending.emplace_back(inner, depth + 1);
+        }
+    }
 }
 
 int NormalInputFile::getPacket(AVPacket* packet) {

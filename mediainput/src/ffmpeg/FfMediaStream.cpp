@@ -784,9 +784,10 @@ bool FfMediaStream::getPacket(AVPacket* packet) {
 bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
     // In a later loop pass the window ends that much later.
     const int64_t end = windowEnd_ == INT64_MAX ? windowEnd_ : satAdd(windowEnd_, loopShift_);
+    const auto cutAt = windowIsPart_ ? timing::cutAtPartEnd : timing::cutAtWindowEnd;
     const timing::CutResult cut =
-        timing::cutAtWindowEnd(window_, t, end, audio != nullptr, audio ? audio->sample_rate : 0,
-                               audio ? audio->nb_samples : 0);
+        cutAt(window_, t, end, audio != nullptr, audio ? audio->sample_rate : 0,
+              audio ? audio->nb_samples : 0);
     if (audio)
         audio->nb_samples = cut.samples;
     if (cut.audioPastEnd)
