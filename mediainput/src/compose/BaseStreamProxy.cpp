@@ -6,7 +6,6 @@
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/frame.h>
-#include <libavutil/mathematics.h>
 }
 
 MediaStream* BaseStreamProxy::innermostStream(MediaStream* stream) {
@@ -64,35 +63,34 @@ void BaseStreamProxy::close() {
 }
 
 bool BaseStreamProxy::isEOF() {
-    return cutEnded_ || !inner_ || inner_->isEOF();
+    return cut_.state == timing::WindowState::PastEnd || !inner_ || inner_->isEOF();
 }
 
 void BaseStreamProxy::seekto(int64_t microseconds) {
-    cutEnded_ = false;
+    cut_ = timing::WindowCut{};
     if (inner_)
         inner_->seekto(microseconds);
 }
 
 void BaseStreamProxy::setOutputEnd(int64_t end) {
     outputEnd_ = end;
-    cutEnded_ = false;
+    cut_ = timing::WindowCut{};
 }
 
 bool BaseStreamProxy::keepBeforeOutputEnd(AVFrame** frame, bool audio) {
     AVFrame* f = *frame;
     if (outputEnd_ == INT64_MAX || !f || f->pts == AV_NOPTS_VALUE)
         return true;
-    const int64_t before = outputEnd_ - (f->pts - givenOffset_);
-    int64_t keep = before > 0 ? 1 : 0;
-    if (audio && before > 0 && f->sample_rate > 0) {
-        keep = av_rescale(before, f->sample_rate, AV_TIME_BASE);
-        if (keep < f->nb_samples)
-            f->nb_samples = static_cast<int>(keep);
-    }
-    if (keep > 0)
+    // The same cut as a trim window's inside a timeline.
+    const timing::CutResult cut =
+        timing::cutAtPartEnd(cut_, f->pts - givenOffset_, outputEnd_, audio,
+                             audio ? f->sample_rate : 0, audio ? f->nb_samples : 0);
+    if (cut.keep) {
+        if (audio)
+            f->nb_samples = cut.samples;
         return true;
+    }
     av_frame_free(frame);
-    cutEnded_ = true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MediaStream.h"
+#include "StreamTiming.h"
 
 class BaseStreamProxy : public MediaStream {
 public:
@@ -17,7 +18,6 @@ public:
     // enclosing input gives this proxy) are dropped and a sound frame across it is cut
     // there; INT64_MAX cuts nothing. The proxy has ended once it dropped one.
     void setOutputEnd(int64_t end);
-    int64_t outputEnd() const { return outputEnd_; }
 
     // The first stream behind any number of proxies that is no proxy itself; null when a
     // proxy on the way has no inner stream.
@@ -79,16 +79,15 @@ public:
 protected:
     MediaStream* inner_ = nullptr;
 
+    // Proxies whose frames differ in size or format from the inner stream's keep the
+    // geometry fields for themselves instead of forwarding them.
+    bool ownGeometry_ = false;
+
 private:
     // false when the frame lies at or after the output end (then it is freed).
     bool keepBeforeOutputEnd(AVFrame** frame, bool audio);
 
     int64_t outputEnd_ = INT64_MAX;
     int64_t givenOffset_ = 0; // what an enclosing input last set as this stream's offset
-    bool cutEnded_ = false;
-
-protected:
-    // Proxies whose frames differ in size or format from the inner stream's keep the
-    // geometry fields for themselves instead of forwarding them.
-    bool ownGeometry_ = false;
+    timing::WindowCut cut_;   // past the end once a frame was dropped
 };

@@ -2,9 +2,9 @@
 // plays (the inner duration until a pass was read to its end), up to the loop length
 // ("duration"). From the second pass on, packets decoded at or beyond the length are
 // dropped and the streams cut what they show at the length; the loop ends once every used
-// stream got past it (or the inner input ended), after its decoders gave what they held. Each
-// packet notes its shift, so that the streams keep the windows of a trimmed inner input in every
-// pass.
+// stream got past it (or the inner input ended), after its decoders gave what they held.
+// Each packet notes its shift, so that the streams keep the windows of a trimmed inner
+// input in every pass.
 #pragma once
 
 #include "BaseInputProxy.h"

@@ -36,7 +36,6 @@ public:
     // Inside a loop or a merge the trim window is a part of the timeline: it ends at its end
     // instead of showing one picture and a little sound beyond it.
     void setTimelinePart(bool part) { timelinePart_ = part; }
-    bool timelinePart() const { return timelinePart_; }
     // Marks every file input inside the composite, at any depth, as such a part.
     static void markTimelineParts(BaseInputProxy* composite);
 

@@ -343,7 +343,8 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
 }
 
 int64_t FfMediaStream::correctionOffset() const {
-    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, st_->time_base);
+    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros,
+                        st_->time_base);
 }
 
 int64_t FfMediaStream::packetTime(int64_t pts) {
@@ -816,7 +817,7 @@ bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
                          ? av_rescale(out->nb_samples, AV_TIME_BASE, out->sample_rate)
                          : 0)
                   : videoFrameDuration(nullptr);
-        outputEnd_ = std::max(outputEnd_, timing::satAdd(out->pts, lasts));
+        largestEnd_ = std::max(largestEnd_, timing::satAdd(out->pts, lasts));
         out->pts += timeOffset_;
     }
     if (!audio)
@@ -859,8 +860,8 @@ int64_t FfMediaStream::currentTime() {
 int64_t FfMediaStream::endTime() {
     if (isPairedCompanion())
         return partner_->endTime();
-    if (outputEnd_ > 0)
-        return outputEnd_;
+    if (largestEnd_ > 0)
+        return largestEnd_;
     return timing::streamEndTime(nextPts_, largestOut_);
 }
 

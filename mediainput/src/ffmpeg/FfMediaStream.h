@@ -160,7 +160,7 @@ private:
     int64_t nextPts_ = AV_NOPTS_VALUE;
     int64_t pts_ = 0;
     int64_t largestOut_ = 0;
-    int64_t outputEnd_ = 0; // the largest output time plus that output's duration
+    int64_t largestEnd_ = 0; // the largest output time plus that output's duration
     bool firstTsSeen_ = false;
     bool wrapDone_ = false;
     bool multiWarned_ = false;
