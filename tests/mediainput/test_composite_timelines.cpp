@@ -50,6 +50,7 @@ struct Timeline {
     std::vector<Piece>& of(int type) { return type == V ? video : audio; }
     const std::vector<Piece>& of(int type) const { return type == V ? video : audio; }
 };
+using Timelines = std::vector<Timeline>;
 
 int nextSource = 0;
 
@@ -191,6 +192,37 @@ int64_t endOf(const std::vector<Piece>& pieces) {
     return pieces.empty() ? 0 : pieces.back().t + pieces.back().d;
 }
 
+// Parts that each expose several timelines (mixes of every stream): the n-th timeline of
+// each part follows the n-th of the part before, all shifted by the longest of that part.
+Timelines mergeTogether(const std::vector<Timelines>& parts) {
+    Timelines out(parts.empty() ? 0 : parts.front().size());
+    for (const Timelines& part : parts) {
+        int64_t longest = 0;
+        for (const Timeline& t : part)
+            longest = std::max(longest, t.length);
+        for (size_t n = 0; n < out.size() && n < part.size(); ++n) {
+            Timeline t = part[n];
+            t.length = longest;
+            append(out[n], t);
+        }
+    }
+    return out;
+}
+
+// Every timeline of a mix that exposes all its streams, looped with the mix's pass: as long
+// as the longest of them.
+Timelines loopTogether(int64_t ms, Timelines parts) {
+    int64_t pass = 0;
+    for (const Timeline& t : parts)
+        pass = std::max(pass, t.length);
+    Timelines out;
+    for (Timeline& t : parts) {
+        t.length = pass;
+        out.push_back(loop(ms, t));
+    }
+    return out;
+}
+
 // The video of one part beside the sound of another: it lasts while either plays.
 Timeline mix(const Timeline& video, const Timeline& audio) {
     Timeline out;
@@ -219,12 +251,9 @@ uint32_t pictureHash(const AVFrame* f) {
     return h;
 }
 
-int64_t pictureDuration(const avMediaInputStream* s) {
-    const AVRational r = s->realFrameRate.num > 0 ? s->realFrameRate : s->avgFrameRate;
-    return r.num > 0 && r.den > 0 ? kSecond * r.den / r.num : 0;
-}
-
-Read readAll(const std::string& description) {
+// Every frame up to the end; eachFrame (when set) also sees each one as it comes.
+Read readAll(const std::string& description,
+             const std::function<void(int, const AVFrame*)>& eachFrame) {
     Read r;
     avMediainputfile* file = avMedia_ParseInputFile(description.c_str(), nullptr);
     if (!file) {
@@ -261,13 +290,13 @@ Read readAll(const std::string& description) {
             const AVFrame* f = pkt.payload.frame;
             Piece p;
             p.t = f->pts;
-            if (f->nb_samples > 0) {
+            if (f->nb_samples > 0)
                 p.d = int64_t(f->nb_samples) * kSecond / std::max(1, f->sample_rate);
-            } else {
-                p.d = pictureDuration(file->streams[pkt.streamIndex]);
+            else
                 r.hashes[pkt.streamIndex].push_back(pictureHash(f));
-            }
             r.streams[pkt.streamIndex].push_back(p);
+            if (eachFrame)
+                eachFrame(pkt.streamIndex, f);
             ++total;
         }
         avMedia_ReleaseInputPkt(file, &pkt);
@@ -287,9 +316,10 @@ std::string describe(const std::vector<Piece>& pieces, size_t around) {
 
 // --- the table ---
 
-// {a} 25 fps, 44.1 kHz stereo, 2 s; {b} MJPEG 30 fps, 48 kHz mono, 2 s; {c} 8 fps,
-// 48 kHz 5.1, 13 s; {t} open-GOP MPEG-2 at 29.97 fps with 11,025 Hz mono in a transport
-// stream whose times start at 1.4 s; {p} MPEG-2 with MPEG audio in a program stream.
+// {a} H.264 at 25 fps, 44.1 kHz stereo AAC, 2 s; {b} MJPEG at 30 fps, 48 kHz mono PCM in
+// Matroska, 2 s; {c} H.264 with B-frames at 8 fps, 48 kHz 5.1 AAC, 13 s; {t} open-GOP
+// MPEG-2 at 29.97 fps with 11,025 Hz mono AAC in a transport stream whose times start at
+// 1.4 s; {p} MPEG-2 with MPEG audio in a program stream, 2 s.
 const std::pair<const char*, const char*> kClips[] = {
     {"{a}", "tl_a25.mp4"}, {"{b}", "tl_b30.mkv"}, {"{c}", "tl_c8_51.mp4"},
     {"{t}", "tl_late.ts"}, {"{p}", "tl_dvd.mpg"},
@@ -313,9 +343,13 @@ Timeline clip(const char* key) {
 struct TimelineRow {
     const char* name;
     const char* description;
-    std::function<Timeline()> expected;
+    // The n-th timeline holds the record's n-th video and n-th audio stream (a mix that
+    // exposes every stream has one per inner input).
+    std::function<Timelines()> expected;
     // Positions of the record and the kind each must carry, in order.
     std::vector<int> types;
+    // Further checks of the row on each frame as it comes (a burnt-in cue, say).
+    std::function<void(int position, const AVFrame* frame)> eachFrame = {};
 };
 
 void PrintTo(const TimelineRow& row, std::ostream* os) {
@@ -352,34 +386,29 @@ class CompositeTimeline : public testing::TestWithParam<TimelineRow> {};
 
 TEST_P(CompositeTimeline, EveryStreamRisesMeetsAtItsSeamsAndAddsUpToItsParts) {
     const TimelineRow& row = GetParam();
-    const Timeline want = row.expected();
+    const Timelines want = row.expected();
     mp::test::LogCapture log;
-    const Read got = readAll(expand(row.description));
+    const Read got = readAll(expand(row.description), row.eachFrame);
     ASSERT_EQ(got.result, AVERROR_EOF);
     std::vector<int> types;
     for (const auto& [position, type] : got.types)
         types.push_back(type);
     ASSERT_EQ(types, row.types);
 
-    std::map<int, bool> seen;
+    std::map<int, size_t> ofKind;
     for (const auto& [position, type] : got.types) {
         if (type != V && type != A)
             continue;
-        // The first stream of each kind carries the timeline; a mix's others are its parts'.
-        if (seen[type])
-            continue;
-        seen[type] = true;
+        const size_t n = ofKind[type]++;
+        ASSERT_LT(n, want.size()) << "stream " << position << " has no timeline";
         SCOPED_TRACE(testing::Message() << "stream " << position);
         const auto found = got.streams.find(position);
         const std::vector<Piece> none;
         const std::vector<Piece>& pieces = found == got.streams.end() ? none : found->second;
-        const std::vector<Piece>& expect = want.of(type);
+        const std::vector<Piece>& expect = want[n].of(type);
 
-        for (size_t i = 1; i < pieces.size(); ++i) {
+        for (size_t i = 1; i < pieces.size(); ++i)
             ASSERT_GT(pieces[i].t, pieces[i - 1].t) << "times rise:" << describe(pieces, i);
-            // No overlap over a frame: strictly rising with at most one frame before the end.
-            EXPECT_GE(pieces[i].t - pieces[i - 1].t + pieces[i - 1].d, 0) << describe(pieces, i);
-        }
         if (type == A) {
             checkSound(pieces, expect);
             continue;
@@ -408,70 +437,82 @@ const TimelineRow kRows[] = {
     {"MergeOfTwoFilesStartsTheSecondWhereTheFirstEnds",
      "merge=fn:normal=fn:{a},fn:normal=fn:{a}",
      [] {
-         return merge({clip("{a}"), clip("{a}")});
+         return Timelines{merge({clip("{a}"), clip("{a}")})};
      },
      {V, A}},
     {"MergeOfOtherRatesAndLayoutsMeetsAtTheSeam",
      "merge=fn:normal=fn:{a},fn:normal=fn:{b}",
      [] {
-         return merge({clip("{a}"), clip("{b}")});
+         return Timelines{merge({clip("{a}"), clip("{b}")})};
      },
      {V, A}},
     {"MergeOfAProgramStreamAndAFileMeetsAtTheSeam",
      "merge=fn:normal=fn:{p},fn:normal=fn:{a}",
      [] {
-         return merge({clip("{p}"), clip("{a}")});
+         return Timelines{merge({clip("{p}"), clip("{a}")})};
      },
      {V, A}},
     {"MergeOfALateTransportStreamCountsFromItsStart",
      "merge=fn:normal=fn:{t},fn:normal=fn:{b}",
      [] {
-         return merge({clip("{t}"), clip("{b}")});
+         return Timelines{merge({clip("{t}"), clip("{b}")})};
      },
      {V, A}},
     {"MergeWithAPadBetweenPartsHoldsThePadsLength",
      "merge=fn:normal=fn:{a},fn:pad=pv:0:320:240:25:1\\,pa:8:3:44100\\,dur:1000,fn:normal=fn:{a}",
      [] {
-         return merge({clip("{a}"), pad(25, 1000), clip("{a}")});
+         return Timelines{merge({clip("{a}"), pad(25, 1000), clip("{a}")})};
      },
      {V, A}},
     {"LoopOfAFileRepeatsItsPassWithoutARepeatedTime",
      "loop=duration:4000,fn:normal=fn:{a}",
-     [] { return loop(4000, clip("{a}")); },
+     [] { return Timelines{loop(4000, clip("{a}"))}; },
      {V, A}},
     {"LoopCutsItsLastPassAtItsLength",
      "loop=duration:5000,fn:normal=fn:{b}",
-     [] { return loop(5000, clip("{b}")); },
+     [] { return Timelines{loop(5000, clip("{b}"))}; },
      {V, A}},
     {"LoopOfAnOpenGopTransportStreamRepeatsItsPictures",
      "loop=duration:4000,fn:normal=fn:{t}",
-     [] { return loop(4000, clip("{t}")); },
+     [] { return Timelines{loop(4000, clip("{t}"))}; },
      {V, A}},
     {"LoopOfATrimmedWindowRepeatsTheWindow",
      "loop=duration:6000,fn:normal=fn:{c}\\,trim:10000:12000",
-     [] { return loop(6000, trim(clip("{c}"), 10000, 12000)); },
+     [] { return Timelines{loop(6000, trim(clip("{c}"), 10000, 12000))}; },
      {V, A}},
     {"LoopOfAMergeRepeatsBothParts",
      "loop=duration:6000,fn:merge=fn:normal=fn:{a}\\,fn:normal=fn:{b}",
      [] {
-         return loop(6000, merge({clip("{a}"), clip("{b}")}));
+         return Timelines{loop(6000, merge({clip("{a}"), clip("{b}")}))};
      },
      {V, A}},
     {"LoopOfAMixDeliversEveryStreamInEveryPass",
      "loop=duration:4000,fn:mix=sts:0:3\\,fn:normal=fn:{a}\\,fn:normal=fn:{b}",
-     [] { return loop(4000, mix(clip("{a}"), clip("{b}"))); },
+     [] { return Timelines{loop(4000, mix(clip("{a}"), clip("{b}")))}; },
      {V, A}},
+    {"LoopOfAMixOfEveryStreamDeliversThemAllInEveryPass",
+     "loop=duration:4000,fn:mix=fn:normal=fn:{a}\\,fn:normal=fn:{b}",
+     [] {
+         return loopTogether(4000, {clip("{a}"), clip("{b}")});
+     },
+     {V, A, V, A}},
     {"MergeOfMixesPlaysEachMixAsLongAsItsParts",
      "merge=fn:mix=sts:0:3\\,fn:normal=fn:{a}\\,fn:normal=fn:{b},"
      "fn:mix=sts:0:3\\,fn:normal=fn:{b}\\,fn:normal=fn:{a}",
      [] {
-         return merge({mix(clip("{a}"), clip("{b}")), mix(clip("{b}"), clip("{a}"))});
+         return Timelines{merge({mix(clip("{a}"), clip("{b}")), mix(clip("{b}"), clip("{a}"))})};
      },
      {V, A}},
+    {"MergeOfMixesOfEveryStreamMeetsAtTheLongestStream",
+     "merge=fn:mix=fn:normal=fn:{a}\\,fn:normal=fn:{b},fn:mix=fn:normal=fn:{b}\\,fn:normal=fn:{a}",
+     [] {
+         return mergeTogether({{clip("{a}"), clip("{b}")}, {clip("{b}"), clip("{a}")}});
+     },
+     {V, A, V, A}},
     {"MergeOfTrimsInALoopNestsTwoLevels",
      "loop=duration:5000,fn:merge=fn:normal=fn:{c}\\\\,trim:2000:3000\\,fn:normal=fn:{p}",
      [] {
-         return loop(5000, merge({trim(clip("{c}"), 2000, 3000), clip("{p}")}));
+         return Timelines{loop(5000, merge({trim(clip("{c}"), 2000, 3000), clip("{p}")}))};
      },
      {V, A}},
 };
