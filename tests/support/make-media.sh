@@ -141,9 +141,10 @@ gen attach.mkv \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
 
 # Composite timelines: clips that differ where real files differ. Two seconds each unless
-# said: 25 fps with 44.1 kHz stereo; MJPEG at 30 fps with 48 kHz mono; 8 fps with 48 kHz 5.1
-# for thirteen seconds with B-frames and a key frame every 3.75 s (trims); open-GOP MPEG-2 at 29.97 fps with 11,025 Hz mono in a
-# transport stream (its times start late); MPEG-2 with MPEG audio in a program stream.
+# said: 25 fps with 44.1 kHz stereo; MJPEG at 30 fps with 48 kHz mono PCM; 8 fps with
+# B-frames and a key frame every 3.75 s, 48 kHz 5.1, for thirteen seconds (trims); open-GOP
+# MPEG-2 at 29.97 fps with 11,025 Hz mono in a transport stream (its times start late);
+# MPEG-2 with MPEG audio in a program stream.
 gen tl_a25.mp4 \
     -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 \
     -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 \
