@@ -12,9 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -292,7 +292,8 @@ struct PlantedRow {
     bool hardLinks; // else symbolic links
 };
 
-class PlantedPartFiles : public PackageDownload, public ::testing::WithParamInterface<PlantedRow> {};
+class PlantedPartFiles : public PackageDownload,
+                         public ::testing::WithParamInterface<PlantedRow> {};
 
 TEST_P(PlantedPartFiles, AreReplacedAndTheFilesBehindThemAreLeftAlone) {
     QDir().mkpath(path(""));
@@ -425,8 +426,8 @@ TEST_P(LargePackage, IsDownloadedInBoundedMemoryAndCancelIsAnsweredDuringTheTran
     loop.exec();
     ASSERT_EQ(helper.state(), QProcess::NotRunning) << "the helper did not finish";
     const QByteArray output = helper.readAllStandardOutput();
-    ASSERT_EQ(helper.exitCode(), 0) << output.toStdString()
-                                    << helper.readAllStandardError().toStdString();
+    ASSERT_EQ(helper.exitCode(), 0)
+        << output.toStdString() << helper.readAllStandardError().toStdString();
     auto report = helperReport(output);
     std::printf("%s", output.constData());
 
@@ -511,7 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressRow{"ByteOrderMark", "https://h.invalid/pkg/set%EF%BB%BFup.exe", false, true,
                    "update_package.exe"},
         AddressRow{"PlainUnicode", "https://h.invalid/pkg/%C3%BCbung.exe", false, true,
-                   "\xC3\xBC" "bung.exe"}),
+                   "\xC3\xBC"
+                   "bung.exe"}),
     [](const ::testing::TestParamInfo<AddressRow>& info) { return std::string(info.param.name); });
 
 TEST(PackageDownloadText, SizesAndDigests) {

@@ -60,9 +60,8 @@ int main(int argc, char* argv[]) {
     qint64 longestGap = 0;
     QElapsedTimer sinceTick;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
-        longestGap = qMax(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout, &app,
+                     [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
     QTimer::singleShot(120000, &app, [&] { app.exit(3); });
 
     // The peak is measured from here: everything before is the process's own start.
