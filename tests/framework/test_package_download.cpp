@@ -136,9 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ResumeRow{"Matching", "1000", 1000, 1000},
                       ResumeRow{"WithColonTail", "1000:2000000", 1000, 1000},
                       ResumeRow{"SizeDiffers", "1000", 999, 0},
+                      // The count is saved now and then, so the data may have run ahead.
+                      ResumeRow{"DataRanAhead", "1000", 1500, 1000},
                       ResumeRow{"NoPartFile", "1000", -1, 0}, ResumeRow{"Letters", "abc", 1000, 0},
                       ResumeRow{"Negative", "-5", 1000, 0}, ResumeRow{"Empty", "", 0, 0}),
     [](const ::testing::TestParamInfo<ResumeRow>& info) { return std::string(info.param.name); });
+
+TEST_F(PackageDownload, BytesPastTheSavedCountAreDroppedBeforeTheDownloadResumes) {
+    QDir().mkpath(path(""));
+    QByteArray held = srv.package.left(1000);
+    held += QByteArray(700, 'x'); // written after the last count that was saved
+    writeFile(path("setup.exe.part2"), held);
+    writeFile(path("setup.exe.part1"), "1000");
+    auto d = make();
+    EXPECT_EQ(d->loadResumeState(), 1000);
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    EXPECT_EQ(readFile(path("setup.exe")), srv.package);
+    EXPECT_EQ(srv.rangeRequests(), 1);
+}
 
 TEST_F(PackageDownload, AServerThatIgnoresTheRangeRestartsTheFileFromZero) {
     QDir().mkpath(path(""));
