@@ -490,8 +490,10 @@ bool FwPackageDownload::openPartFile() {
         m_hash.reset();
         m_hashed = 0;
     }
-    // Bytes past the saved count may be from a write the count never saw.
-    if (::ftruncate(m_partFd, m_received) != 0 || ::lseek(m_partFd, m_received, SEEK_SET) < 0) {
+    // Bytes past the saved count may be from a write the count never saw. A file already
+    // of that size is left alone: a truncation makes some file systems flush it on close.
+    if ((st.st_size != m_received && ::ftruncate(m_partFd, m_received) != 0) ||
+        ::lseek(m_partFd, m_received, SEEK_SET) < 0) {
         closePartFile();
         return false;
     }
