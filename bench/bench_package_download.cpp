@@ -4,6 +4,7 @@
 // same way. The server runs on a thread of its own, so its work does not count as a stall.
 #include "FwPackageDownload.h"
 #include "HttpTestServer.h"
+#include "ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -24,16 +25,6 @@ constexpr qint64 kPackageBytes = qint64(1) << 30;
 // MD5 of 1 GiB of zeros, what the sparse file holds.
 const char kZerosDigest[] = "cd573cfaace07e7949bc0c46028904ff";
 
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 struct Figures {
     double growthMb = 0;
     qint64 stallMs = 0;
@@ -42,11 +33,7 @@ struct Figures {
 
 // Runs one download started by start (which calls done(ok) at its end) and measures it.
 Figures measure(const std::function<void(std::function<void(bool)>)>& start) {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // the peak counts from here
-    clear.close();
-    const qint64 before = statusKb("VmRSS:");
+    const qint64 before = mp::test::restartPeakMemory();
     Figures f;
     QElapsedTimer sinceTick;
     QTimer tick;
@@ -61,7 +48,7 @@ Figures measure(const std::function<void(std::function<void(bool)>)>& start) {
     sinceTick.start();
     tick.start(5);
     loop.exec();
-    f.growthMb = double(statusKb("VmHWM:") - before) / 1024.0;
+    f.growthMb = double(mp::test::processStatusKb("VmHWM:") - before) / 1024.0;
     return f;
 }
 

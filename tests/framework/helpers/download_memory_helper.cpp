@@ -5,6 +5,7 @@
 // the event loop), once that many bytes are held. gap_ms is the longest stretch the event
 // loop did not turn during the transfer.
 #include "FwPackageDownload.h"
+#include "ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,20 +14,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -65,18 +52,14 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(120000, &app, [&] { app.exit(3); });
 
     // The peak is measured from here: everything before is the process's own start.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const qint64 before = statusKb("VmRSS:");
+    const qint64 before = mp::test::restartPeakMemory();
     download.loadResumeState();
     download.start(true);
     sinceTick.start();
     tick.start(10);
     const int code = app.exec();
     tick.stop();
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = mp::test::processStatusKb("VmHWM:");
     std::printf("verified=%d cancelled=%d received=%lld total=%lld growth_kb=%lld gap_ms=%lld\n",
                 verified ? 1 : 0, cancelled ? 1 : 0,
                 static_cast<long long>(download.receivedCount()), static_cast<long long>(total),
