@@ -292,6 +292,16 @@ TEST_F(PackageDownload, APackageOnDiskCountsOnlyWithAMatchingDigest) {
     }
 }
 
+TEST_F(PackageDownload, APackageChangedAfterItsCheckIsNeverHandedOver) {
+    auto d = make();
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    writeFile(path("setup.exe"), "changed after the check");
+    EXPECT_FALSE(d->openVerifiedPackage());
+    QFile::remove(path("setup.exe"));
+    ASSERT_TRUE(QFile::link(folder.path() + QStringLiteral("/elsewhere"), path("setup.exe")));
+    EXPECT_FALSE(d->openVerifiedPackage());
+}
+
 TEST_F(PackageDownload, AReplacedPackageIsOnlyEverAVerifiedOne) {
     QDir().mkpath(path(""));
     writeFile(path("setup.exe"), "an older package");
