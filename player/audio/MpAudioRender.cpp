@@ -687,7 +687,7 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
     }
 }
 
-MpAudioRender::FramePtr MpAudioRender::cutFrame(FramePtr frame, double start) const {
+FramePtr MpAudioRender::cutFrame(FramePtr frame, double start) const {
     const double pts = frame->pts * kSecondsPerTick;
     const int64_t skip = static_cast<int64_t>((start - pts) * frame->sample_rate);
     if (skip <= 0 || skip >= frame->nb_samples || frame->sample_rate <= 0)
