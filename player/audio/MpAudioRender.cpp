@@ -608,9 +608,14 @@ int MpAudioRender::nextAudioChunk(double* pts, bool* waited) {
         bool reportEnd = false;
         uint64_t generation = 0;
         FramePtr frame = takeFrame(waited, &reportEnd, &generation);
-        // The end before a seek waiting to be taken up is no end: the seek reads on.
-        if (reportEnd && !host_.needProcSeekRequest())
+        // The end before a seek waiting to be taken up is no end: the seek reads on. Should
+        // the seek fail, the end is reported on a later callback.
+        if (reportEnd && host_.needProcSeekRequest()) {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            endReported_ = false;
+        } else if (reportEnd) {
             host_.procStreamEOFReached(true);
+        }
         if (!frame) {
             // During a seek the queue runs empty on its way to the target, whose time
             // the clock reads meanwhile.
