@@ -441,7 +441,9 @@ void MpVideoRender::refreshTick() {
                 nextTime = pictures_[(pictureRead_ + 1) % kPictureSlots].time;
             }
         }
-        if (!atOnce && hasNext &&
+        // The first picture after a start or a seek is never late: after a seek it is the
+        // one at the target, which a stall of the display must not throw away.
+        if (!atOnce && hasNext && mpvideo::timeIsSet(lastTime) &&
             mpvideo::dropsLate(queued, frameDropOn(), now(), timer, nextTime - entry.time)) {
             takeOutFirst();
             continue;

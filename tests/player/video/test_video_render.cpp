@@ -155,6 +155,22 @@ TEST_F(VideoRenderTest, TheFirstPictureIsNotLateHoweverLongItsDecodingTook) {
     EXPECT_EQ(render->queuedPictures(), 1);
 }
 
+// Regression: on a loaded machine the display stalled between a seek's first picture
+// coming due and its late check, and that picture, the one at the target, was dropped.
+TEST_F(VideoRenderTest, TheFirstPictureIsNotDroppedAsLateWhenTheDisplayStalls) {
+    host.audio = true;
+    host.sync = 0;
+    host.videoClock = nullptr;
+    push(1.0);
+    push(1.04);
+    push(1.08);
+    double wall = 100.0;
+    render->setWallClock([&wall] { return wall += 0.1; });
+    render->refreshTick();
+    EXPECT_DOUBLE_EQ(render->currentPictureTime(), 1.0);
+    EXPECT_EQ(render->queuedPictures(), 2);
+}
+
 TEST_F(VideoRenderTest, APictureAfterASlowFirstDisplayIsNotDroppedAsLate) {
     queueWithSoundAsMaster();
     const double start = render->frameTimer();
