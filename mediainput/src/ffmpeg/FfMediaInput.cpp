@@ -663,6 +663,7 @@ bool FfMediaInput::start() {
     usedOnReader_.assign(streamCount_, 0);
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
+    replay_.restart();
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -751,6 +752,8 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
+    if (replay_.next(pkt))
+        return 0;
     for (;;) {
         int ret;
         {
@@ -777,8 +780,12 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
         readerEof_ = false;
         readError_ = 0;
         const int idx = pkt->stream_index;
-        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx])
+        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx]) {
+            const bool sound = fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            if (replay_.onRead(pkt, sound))
+                replay_.next(pkt);
             return 0;
+        }
         av_packet_unref(pkt);
         if (stopRequested_ || seekRequested_)
             return AVERROR(EAGAIN);
@@ -833,6 +840,7 @@ int FfMediaInput::seekOnReader() {
             streams_[i]->flushOutput(false);
     readerEof_ = false;
     readError_ = 0;
+    replay_.onSeek(wanted <= 0);
     MediaInputBase::seekTo(wanted, seekStream_);
     return ret;
 }
