@@ -19,10 +19,8 @@ using namespace mp::test::timeline;
 // 1.4 s; {p} MPEG-2 with MPEG audio in a program stream, 2 s.
 std::string expand(const std::string& text) {
     static const std::vector<std::pair<std::string, std::string>> clips = {
-        {"{a}", mp::test::mediaPath("tl_a25.mp4")},
-        {"{b}", mp::test::mediaPath("tl_b30.mkv")},
-        {"{c}", mp::test::mediaPath("tl_c8_51.mp4")},
-        {"{t}", mp::test::mediaPath("tl_late.ts")},
+        {"{a}", mp::test::mediaPath("tl_a25.mp4")},   {"{b}", mp::test::mediaPath("tl_b30.mkv")},
+        {"{c}", mp::test::mediaPath("tl_c8_51.mp4")}, {"{t}", mp::test::mediaPath("tl_late.ts")},
         {"{p}", mp::test::mediaPath("tl_dvd.mpg")},
     };
     return expandKeys(text, clips);

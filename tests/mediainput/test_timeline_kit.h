@@ -426,9 +426,11 @@ inline void checkSoundRepeats(const std::vector<Piece>& got, const std::vector<d
     for (const Piece& w : want) {
         if (w.source < 0)
             continue;
-        auto at = std::lower_bound(got.begin(), got.end(), w.t - 1000,
+        // Times rounded to microseconds drift by a little over a pass: a quarter frame.
+        const int64_t near = std::max<int64_t>(1000, w.d / 4);
+        auto at = std::lower_bound(got.begin(), got.end(), w.t - near,
                                    [](const Piece& p, int64_t t) { return p.t < t; });
-        const bool found = at != got.end() && std::llabs(at->t - w.t) <= 1000;
+        const bool found = at != got.end() && std::llabs(at->t - w.t) <= near;
         const auto seen = bySource.find(w.source);
         if (seen == bySource.end()) {
             if (found)
