@@ -16,12 +16,13 @@ using namespace mp::test::timeline;
 // {a} H.264 at 25 fps, 44.1 kHz stereo AAC, 2 s; {b} MJPEG at 30 fps, 48 kHz mono PCM in
 // Matroska, 2 s; {c} H.264 with B-frames at 8 fps, 48 kHz 5.1 AAC, 13 s; {t} open-GOP
 // MPEG-2 at 29.97 fps with 11,025 Hz mono AAC in a transport stream whose times start at
-// 1.4 s; {p} MPEG-2 with MPEG audio in a program stream, 2 s.
+// 1.4 s; {p} MPEG-2 with MPEG audio in a program stream, 2 s; {l} Matroska whose pictures
+// start 0.4 s after its 48 kHz AC-3 sound, 2.4 s.
 std::string expand(const std::string& text) {
     static const std::vector<std::pair<std::string, std::string>> clips = {
         {"{a}", mp::test::mediaPath("tl_a25.mp4")},   {"{b}", mp::test::mediaPath("tl_b30.mkv")},
         {"{c}", mp::test::mediaPath("tl_c8_51.mp4")}, {"{t}", mp::test::mediaPath("tl_late.ts")},
-        {"{p}", mp::test::mediaPath("tl_dvd.mpg")},
+        {"{p}", mp::test::mediaPath("tl_dvd.mpg")},   {"{l}", mp::test::mediaPath("tl_latev.mkv")},
     };
     return expandKeys(text, clips);
 }
@@ -70,6 +71,10 @@ const TimelineRow kRows[] = {
     {"LoopOfAFileRepeatsItsPassWithoutARepeatedTime",
      "loop=duration:4000,fn:normal=fn:{a}",
      [] { return Timelines{loop(4000, clip("{a}"))}; },
+     {V, A}},
+    {"LoopOfMatroskaWhosePicturesStartLateKeepsItsFirstSoundInEveryPass",
+     "loop=duration:6000,fn:normal=fn:{l}",
+     [] { return Timelines{loop(6000, clip("{l}"))}; },
      {V, A}},
     {"LoopCutsItsLastPassAtItsLength",
      "loop=duration:5000,fn:normal=fn:{b}",

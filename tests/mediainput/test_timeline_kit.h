@@ -287,7 +287,6 @@ inline Timeline mix(const Timeline& video, const Timeline& audio) {
 struct Read {
     std::map<int, std::vector<Piece>> streams; // by position
     std::map<int, std::vector<uint32_t>> hashes;
-    std::map<int, std::vector<double>> levels;
     std::map<int, int> types;
     int result = 0;
 };
@@ -302,39 +301,18 @@ inline uint32_t pictureHash(const AVFrame* f) {
     return h;
 }
 
-// How loud a sound frame is: the mean magnitude of its samples, every channel, in full
-// scale. Decoders that draw noise from a running state (AAC) do not give a rewound pass the
-// same bits, but its frames are as loud as the first pass's where they come.
-inline double soundLevel(const AVFrame* f) {
+// The samples of a sound frame, every channel.
+inline uint32_t soundHash(const AVFrame* f) {
     const auto format = static_cast<AVSampleFormat>(f->format);
     const bool planar = av_sample_fmt_is_planar(format);
     const int channels = f->ch_layout.nb_channels;
-    const int64_t n = int64_t(f->nb_samples) * (planar ? 1 : channels);
-    double sum = 0;
+    const int64_t bytes =
+        int64_t(f->nb_samples) * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    uint32_t h = 2166136261u;
     for (int c = 0; c < (planar ? channels : 1); ++c)
-        for (int64_t i = 0; i < n; ++i) {
-            const uint8_t* d = f->extended_data[c];
-            switch (av_get_packed_sample_fmt(format)) {
-            case AV_SAMPLE_FMT_U8:
-                sum += std::fabs((d[i] - 128) / 128.0);
-                break;
-            case AV_SAMPLE_FMT_S16:
-                sum += std::fabs(reinterpret_cast<const int16_t*>(d)[i] / 32768.0);
-                break;
-            case AV_SAMPLE_FMT_S32:
-                sum += std::fabs(reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0);
-                break;
-            case AV_SAMPLE_FMT_FLT:
-                sum += std::fabs(reinterpret_cast<const float*>(d)[i]);
-                break;
-            case AV_SAMPLE_FMT_DBL:
-                sum += std::fabs(reinterpret_cast<const double*>(d)[i]);
-                break;
-            default:
-                break;
-            }
-        }
-    return n > 0 ? sum / (n * (planar ? channels : 1)) : 0;
+        for (int64_t i = 0; i < bytes; ++i)
+            h = (h ^ f->extended_data[c][i]) * 16777619u;
+    return h;
 }
 
 // Every frame up to the end; eachFrame (when set) also sees each one as it comes.
@@ -378,10 +356,8 @@ inline Read readAll(const std::string& description,
             p.t = f->pts;
             if (f->nb_samples > 0) {
                 p.d = int64_t(f->nb_samples) * kSecond / std::max(1, f->sample_rate);
-                r.levels[pkt.streamIndex].push_back(soundLevel(f));
-            } else {
-                r.hashes[pkt.streamIndex].push_back(pictureHash(f));
             }
+            r.hashes[pkt.streamIndex].push_back(f->nb_samples > 0 ? soundHash(f) : pictureHash(f));
             r.streams[pkt.streamIndex].push_back(p);
             if (eachFrame)
                 eachFrame(pkt.streamIndex, f);
@@ -419,10 +395,10 @@ inline void PrintTo(const TimelineRow& row, std::ostream* os) {
 }
 
 // A repeat of a decoded sound frame (a later loop pass) is that frame again: where the first
-// one came at its time, the repeat comes at its own, as loud.
-inline void checkSoundRepeats(const std::vector<Piece>& got, const std::vector<double>& levels,
+// one came at its time, the repeat comes at its own with the same samples.
+inline void checkSoundRepeats(const std::vector<Piece>& got, const std::vector<uint32_t>& hashes,
                               const std::vector<Piece>& want) {
-    std::map<int, double> bySource;
+    std::map<int, std::pair<uint32_t, int64_t>> bySource; // samples, duration
     for (const Piece& w : want) {
         if (w.source < 0)
             continue;
@@ -434,13 +410,14 @@ inline void checkSoundRepeats(const std::vector<Piece>& got, const std::vector<d
         const auto seen = bySource.find(w.source);
         if (seen == bySource.end()) {
             if (found)
-                bySource.emplace(w.source, levels[at - got.begin()]);
+                bySource.emplace(w.source, std::make_pair(hashes[at - got.begin()], at->d));
             continue;
         }
         ASSERT_TRUE(found) << "no sound at " << w.t
                            << " repeating an earlier frame:" << describe(got, at - got.begin());
-        const double level = levels[at - got.begin()];
-        EXPECT_NEAR(level, seen->second, 0.1 * std::max(level, seen->second) + 1e-4)
+        if (at->d != seen->second.second)
+            continue; // cut at the loop's length
+        EXPECT_EQ(hashes[at - got.begin()], seen->second.first)
             << "sound at " << w.t << " is not the frame it repeats";
     }
 }
@@ -499,7 +476,7 @@ inline void checkTimelineRow(const TimelineRow& row, const std::string& descript
             ASSERT_GT(pieces[i].t, pieces[i - 1].t) << "times rise:" << describe(pieces, i);
         if (type == A) {
             checkSound(pieces, expect);
-            checkSoundRepeats(pieces, got.levels.at(position), expect);
+            checkSoundRepeats(pieces, got.hashes.at(position), expect);
             continue;
         }
         ASSERT_EQ(pieces.size(), expect.size()) << "pictures";
