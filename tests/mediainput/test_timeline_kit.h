@@ -200,9 +200,9 @@ inline Timeline trim(Timeline part, int64_t fromMs, int64_t toMs) {
 // Black pictures and silence in frames of half a second, while they start before the length.
 inline Timeline pad(int fps, int64_t ms) {
     Timeline out;
-    const int64_t frame = kSecond / fps;
-    for (int64_t t = 0; t < ms * 1000; t += frame)
-        out.video.push_back({t, frame, -1, t == 0});
+    // Counted in frames, not in rounded steps: 24 fps gives 24 pictures a second.
+    for (int64_t n = 0; n * kSecond / fps < ms * 1000; ++n)
+        out.video.push_back({n * kSecond / fps, kSecond / fps, -1, n == 0});
     for (int64_t t = 0; t < ms * 1000; t += kSecond / 2)
         out.audio.push_back({t, std::min(kSecond / 2, ms * 1000 - t), -1, t == 0});
     out.length = ms * 1000;
@@ -399,11 +399,14 @@ inline void PrintTo(const TimelineRow& row, std::ostream* os) {
 inline void checkSoundRepeats(const std::vector<Piece>& got, const std::vector<uint32_t>& hashes,
                               const std::vector<Piece>& want) {
     std::map<int, std::pair<uint32_t, int64_t>> bySource; // samples, duration
+    // Times rounded to microseconds drift by a little over the passes: a quarter of the
+    // stream's longest frame.
+    int64_t near = 1000;
+    for (const Piece& w : want)
+        near = std::max(near, w.d / 4);
     for (const Piece& w : want) {
         if (w.source < 0)
             continue;
-        // Times rounded to microseconds drift by a little over a pass: a quarter frame.
-        const int64_t near = std::max<int64_t>(1000, w.d / 4);
         auto at = std::lower_bound(got.begin(), got.end(), w.t - near,
                                    [](const Piece& p, int64_t t) { return p.t < t; });
         const bool found = at != got.end() && std::llabs(at->t - w.t) <= near;

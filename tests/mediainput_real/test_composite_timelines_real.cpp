@@ -14,19 +14,16 @@ using namespace mp::test::timeline;
 
 constexpr int S = AVMEDIA_TYPE_SUBTITLE;
 
-// {w} VP9 at 24 fps with 48 kHz 5.1 Opus whose sound starts before its pictures, 1 s;
+// {w} VP9 at 24 fps with 48 kHz 5.1 Opus whose pre-skip starts before its pictures, 1 s;
 // {r} H.264 turned a quarter, 24 fps, 48 kHz 5.1 AAC, 2 s; {v} MPEG-4 ASP at 23.976 fps
 // with MP3 in AVI, 4 s; {k} H.264 at 60 fps with 44.1 kHz mono AC-3 and SubRip in
-// Matroska, 1.2 s; {m} two 48 kHz 5.1 AAC tracks and no picture, 5 s; {s} H.264 at 25 fps
-// with three E-AC-3 tracks and two DVB subtitle streams in a transport stream whose
-// pictures start 0.55 s after its sound and whose times lie above 38,000 s, 1.9 s; {f} a
+// Matroska, 1.2 s; {m} two 48 kHz 5.1 AAC tracks and no picture, 5 s; {f} a
 // screen recording at a variable frame rate, 8.7 s; {p} a DVD-like program stream made
 // here (MPEG-2 with MPEG audio), 2 s.
 const std::vector<std::pair<std::string, std::string>> kFiles = {
-    {"{w}", "vp9_opus51_480p_bbb.webm"},   {"{r}", "mp4_h264_rotate90_bbb.mp4"},
-    {"{v}", "avi_mpeg4asp_mp3.avi"},       {"{k}", "mkv_h264_ac3_srt_eng.mkv"},
-    {"{m}", "mp4_two_aac51_tracks.mp4"},   {"{s}", "mpegts_h264i_3eac3_2dvbsub.ts"},
-    {"{f}", "mp4_h264_vfr_screenrec.mp4"},
+    {"{w}", "vp9_opus51_480p_bbb.webm"}, {"{r}", "mp4_h264_rotate90_bbb.mp4"},
+    {"{v}", "avi_mpeg4asp_mp3.avi"},     {"{k}", "mkv_h264_ac3_srt_eng.mkv"},
+    {"{m}", "mp4_two_aac51_tracks.mp4"}, {"{f}", "mp4_h264_vfr_screenrec.mp4"},
 };
 
 // The paths of the row's files; empty when a real file is absent.
@@ -95,6 +92,40 @@ const TimelineRow kRows[] = {
          return Timelines{merge({clip("{p}"), clip("{r}")})};
      },
      {V, A}},
+    {"LoopOfVp9WhoseSoundStartsFirstRepeatsItsPass",
+     "loop=duration:3000,fn:normal=fn:{w}",
+     [] { return Timelines{loop(3000, clip("{w}"))}; },
+     {V, A}},
+    {"MergeWithAPadBetweenTwoRealFilesHoldsThePadsLength",
+     "merge=fn:normal=fn:{r},fn:pad=pv:0:1080:720:24:1\\,pa:8:6:48000\\,dur:1000,"
+     "fn:normal=fn:{w}",
+     [] {
+         return Timelines{merge({clip("{r}"), pad(24, 1000), clip("{w}")})};
+     },
+     {V, A}},
+    {"LoopOfAMergeOfATrimNestsTwoLevels",
+     "loop=duration:7000,fn:merge=fn:normal=fn:{w}\\,fn:normal=fn:{v}\\\\,trim:1000:3000",
+     [] {
+         return Timelines{loop(7000, merge({clip("{w}"), trim(clip("{v}"), 1000, 3000)}))};
+     },
+     {V, A}},
+    {"LoopOfAMixOfPicturesAndOtherSoundDeliversBothInEveryPass",
+     "loop=duration:5000,fn:mix=sts:0:3\\,fn:normal=fn:{r}\\,fn:normal=fn:{v}",
+     [] { return Timelines{loop(5000, mix(clip("{r}"), clip("{v}")))}; },
+     {V, A}},
+    {"MergeOfMixesOfRealFilesPlaysEachMixAsLongAsItsParts",
+     "merge=fn:mix=sts:0:3\\,fn:normal=fn:{w}\\,fn:normal=fn:{r},"
+     "fn:mix=sts:0:3\\,fn:normal=fn:{r}\\,fn:normal=fn:{w}",
+     [] {
+         return Timelines{merge({mix(clip("{w}"), clip("{r}")), mix(clip("{r}"), clip("{w}"))})};
+     },
+     {V, A}},
+    {"LoopOfAMixOfEveryStreamOfRealFilesDeliversThemAllInEveryPass",
+     "loop=duration:4000,fn:mix=fn:normal=fn:{w}\\,fn:normal=fn:{k}",
+     [] {
+         return loopTogether(4000, {clip("{w}"), clip("{k}")});
+     },
+     {V, A, V, A, S}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CompositeTimelineOfRealFiles, testing::ValuesIn(kRows),

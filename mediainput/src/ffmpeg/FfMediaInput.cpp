@@ -649,8 +649,12 @@ bool FfMediaInput::start() {
             continue;
         // The demuxer's start is in the demuxed stream's time base, whatever the stream
         // reports for its output.
-        const int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
+        int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
         const int type = s->mediaType();
+        // Opus times count its pre-skip, which the decoder drops: its sound starts after it.
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_id == AV_CODEC_ID_OPUS && par->initial_padding > 0)
+            t += av_rescale(par->initial_padding, 1000000, 48000);
         int64_t& slot = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO ? avMin : otherMin;
         slot = std::min(slot, t);
     }
