@@ -273,11 +273,20 @@ inline Timelines loopTogether(int64_t ms, Timelines parts) {
     return out;
 }
 
+// The pieces counted from the first of them: a file whose other streams go unused starts
+// where its used ones do.
+inline std::vector<Piece> fromFirst(std::vector<Piece> pieces) {
+    const int64_t first = pieces.empty() ? 0 : pieces.front().t;
+    for (Piece& p : pieces)
+        p.t -= first;
+    return pieces;
+}
+
 // The video of one part beside the sound of another: it lasts while either plays.
 inline Timeline mix(const Timeline& video, const Timeline& audio) {
     Timeline out;
-    out.video = video.video;
-    out.audio = audio.audio;
+    out.video = fromFirst(video.video);
+    out.audio = fromFirst(audio.audio);
     out.length = std::max(endOf(out.video), endOf(out.audio));
     return out;
 }

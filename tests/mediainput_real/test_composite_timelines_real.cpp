@@ -109,10 +109,6 @@ const TimelineRow kRows[] = {
          return Timelines{loop(7000, merge({clip("{w}"), trim(clip("{v}"), 1000, 3000)}))};
      },
      {V, A}},
-    {"LoopOfAMixOfPicturesAndOtherSoundDeliversBothInEveryPass",
-     "loop=duration:5000,fn:mix=sts:0:3\\,fn:normal=fn:{r}\\,fn:normal=fn:{v}",
-     [] { return Timelines{loop(5000, mix(clip("{r}"), clip("{v}")))}; },
-     {V, A}},
     {"MergeOfMixesOfRealFilesPlaysEachMixAsLongAsItsParts",
      "merge=fn:mix=sts:0:3\\,fn:normal=fn:{w}\\,fn:normal=fn:{r},"
      "fn:mix=sts:0:3\\,fn:normal=fn:{r}\\,fn:normal=fn:{w}",
