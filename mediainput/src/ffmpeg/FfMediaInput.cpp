@@ -657,8 +657,10 @@ bool FfMediaInput::start() {
     int64_t ref = avMin != INT64_MAX ? avMin : otherMin;
     if (avMin != INT64_MAX && otherMin < avMin && avMin - otherMin < 1000000)
         ref = otherMin;
-    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE)
+    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE) {
         tsOffset_ += fmt_->start_time - ref;
+        seekOrigin_ = ref;
+    }
 
     usedOnReader_.assign(streamCount_, 0);
     for (int i = 0; i < streamCount_; ++i)
@@ -793,7 +795,11 @@ int FfMediaInput::seekOnReader() {
     // Playback lands a second early so that the decoders have what precedes the target.
     if (appType_ != AV_APP_TYPE_INFO)
         target = std::max<int64_t>(0, target - 1000000);
-    if (fmt_->start_time != AV_NOPTS_VALUE)
+    // Times count from the start of the streams in use, which in a transport stream of
+    // several programs on clocks hours apart is not the demuxer's start.
+    if (seekOrigin_ != AV_NOPTS_VALUE)
+        target += seekOrigin_;
+    else if (fmt_->start_time != AV_NOPTS_VALUE)
         target += fmt_->start_time;
     int ret = -1;
     {
@@ -823,6 +829,10 @@ int FfMediaInput::seekOnReader() {
         }
         if (ret < 0)
             ret = av_seek_frame(fmt_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+        // Nothing at or before the target (a subtitle file before its first cue): what
+        // follows it is where the seek lands.
+        if (ret < 0)
+            ret = av_seek_frame(fmt_.get(), -1, target, 0);
     }
     if (ret < 0) {
         miLog(kTagReader, MI_LOG_ERROR, "%s: error while seeking. ret=%d", logPath_.c_str(), ret);
@@ -858,7 +868,26 @@ bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     return !seekRequested_ && seekResult_ >= 0;
 }
 
+bool FfMediaInput::everyUsedStreamClosed() {
+    bool any = false;
+    for (int i = 0; i < streamCount_; ++i) {
+        auto* s = static_cast<FfMediaStream*>(streams_[i]);
+        if (!s || !s->isUsed())
+            continue;
+        if (!s->closedAfterUse())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 int FfMediaInput::getPacket(AVPacket* packet) {
+    // A host that closed every stream it reads takes nothing more: its packets would pile
+    // up in streams that no longer decode, and composites over them would wait for good.
+    if (everyUsedStreamClosed()) {
+        eof_ = true;
+        return AVERROR_EOF;
+    }
     // Read the end flag first: once it is set, every packet before it is queued.
     const bool atEnd = readerEof_.load();
     {

@@ -122,6 +122,8 @@ private:
     int readPacket(AVPacket* pkt);
     int seekOnReader();
     void emptyQueueLocked();
+    // At least one stream is used and each used one was opened and closed again.
+    bool everyUsedStreamClosed();
     void closeAll();
     static int interruptCallback(void* opaque);
 
@@ -133,6 +135,8 @@ private:
     std::string logPath_; // with any credentials masked
     int64_t tsOffset_ = 0;
     int64_t startOffset_ = 0;
+    // The start of the used streams that became zero at start; AV_NOPTS_VALUE before.
+    int64_t seekOrigin_ = AV_NOPTS_VALUE;
 
     std::thread reader_;
     std::atomic<bool> threadFinished_{false};
