@@ -291,8 +291,13 @@ void MpVideoRender::flushForSeek() {
         lastDroppedTime_ = mpvideo::kTimeUnset;
     }
     std::lock_guard<std::mutex> lock(editorLock_);
-    if (slots_[current_].editor)
-        avEditor_discardAll(slots_[current_].editor);
+    EditorSlot& slot = slots_[current_];
+    if (slot.editor) {
+        avEditor_discardAll(slot.editor);
+        // De-interlacing keeps a picture back and a watermark overlay what it has not
+        // matched yet: none of it may be shown after the seek, so the graphs start afresh.
+        avEditor_changeStreamProp(slot.editor, 0, &slot.props);
+    }
 }
 
 void MpVideoRender::abortWait() {
