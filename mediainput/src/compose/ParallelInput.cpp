@@ -15,10 +15,13 @@ void ParallelInput::findSlowestStream() {
         MediaStream* st = streamAt(p);
         if (!st || !st->isUsed())
             continue;
-        if (st->mediaType() == AVMEDIA_TYPE_SUBTITLE && subtitlesDone_.count(inputForPosition(p)))
+        const bool subtitle = st->mediaType() == AVMEDIA_TYPE_SUBTITLE;
+        if (subtitle && subtitlesDone_.count(inputForPosition(p)))
             continue;
+        // Subtitles win a tie: they are read ahead of the pictures they go on, or a burn-in
+        // would move its overlay past a cue that is still to be read.
         const int64_t ts = st->nextTimestamp();
-        if (ts < smallest) {
+        if (ts < smallest || (subtitle && ts == smallest && ts != INT64_MAX)) {
             smallest = ts;
             found = p;
         }
