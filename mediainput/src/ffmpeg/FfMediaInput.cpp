@@ -787,6 +787,14 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
     }
 }
 
+int64_t FfMediaInput::seekOrigin() const {
+    // Times count from the start of the streams in use, which in a transport stream of
+    // several programs on clocks hours apart is not the demuxer's start.
+    if (seekOrigin_ != AV_NOPTS_VALUE)
+        return seekOrigin_;
+    return fmt_ && fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
+}
+
 int FfMediaInput::seekOnReader() {
     if (!fmt_)
         return -1;
@@ -795,12 +803,7 @@ int FfMediaInput::seekOnReader() {
     // Playback lands a second early so that the decoders have what precedes the target.
     if (appType_ != AV_APP_TYPE_INFO)
         target = std::max<int64_t>(0, target - 1000000);
-    // Times count from the start of the streams in use, which in a transport stream of
-    // several programs on clocks hours apart is not the demuxer's start.
-    if (seekOrigin_ != AV_NOPTS_VALUE)
-        target += seekOrigin_;
-    else if (fmt_->start_time != AV_NOPTS_VALUE)
-        target += fmt_->start_time;
+    target += seekOrigin();
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.

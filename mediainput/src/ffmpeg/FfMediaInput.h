@@ -121,6 +121,8 @@ private:
     void readLoop();
     int readPacket(AVPacket* pkt);
     int seekOnReader();
+    // Where the caller's time 0 lies in the demuxer's times.
+    int64_t seekOrigin() const;
     void emptyQueueLocked();
     // At least one stream is used and each used one was opened and closed again.
     bool everyUsedStreamClosed();
