@@ -53,19 +53,24 @@ std::string oneCue() {
     return path;
 }
 
-// "{clip}", "{ts}", "{srt}", "{mark}" and "{subs}" stand for the files of the rows.
+// "{clip}", "{subs}", "{mark}", "{ts}", "{tsav}" and "{srt}" stand for the files of the rows.
 std::string expand(std::string text) {
-    const std::map<std::string, std::string> names{
-        {"{clip}", mp::test::mediaPath("h264_aac.mp4")},
-        {"{subs}", mp::test::mediaPath("video_srt.mkv")},
-        {"{mark}", mp::test::mediaPath("rgba.png")},
-        {"{ts}", lateTransportStream()},
-        {"{tsav}", lateTransportStreamWithSound()},
-        {"{srt}", oneCue()},
+    // Made only when a row names them.
+    const std::map<std::string, std::string (*)()> names{
+        {"{clip}", [] { return mp::test::mediaPath("h264_aac.mp4"); }},
+        {"{subs}", [] { return mp::test::mediaPath("video_srt.mkv"); }},
+        {"{mark}", [] { return mp::test::mediaPath("rgba.png"); }},
+        {"{ts}", lateTransportStream},
+        {"{tsav}", lateTransportStreamWithSound},
+        {"{srt}", oneCue},
     };
-    for (const auto& [key, value] : names)
+    for (const auto& [key, make] : names) {
+        if (text.find(key) == std::string::npos)
+            continue;
+        const std::string value = make();
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
             text.replace(at, key.size(), value);
+    }
     return text;
 }
 
