@@ -29,6 +29,8 @@ namespace {
 
 const char* kTagReader = mitag::kFfReader;
 const char* kTagInput = mitag::kFfInput;
+// Sound decoders settle within a few frames of a seek; this covers the longest of them.
+constexpr int64_t kSoundPreroll = 200000;
 using ff::kMicros;
 
 void logOpenError(const std::string& path, int err) {
@@ -790,11 +792,6 @@ int FfMediaInput::seekOnReader() {
         return -1;
     const int64_t wanted = seekTarget_;
     int64_t target = wanted;
-    // Playback lands a second early so that the decoders have what precedes the target.
-    if (appType_ != AV_APP_TYPE_INFO)
-        target = std::max<int64_t>(0, target - 1000000);
-    if (fmt_->start_time != AV_NOPTS_VALUE)
-        target += fmt_->start_time;
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.
@@ -816,6 +813,13 @@ int FfMediaInput::seekOnReader() {
             if (idx < 0)
                 idx = 0;
         }
+        // A picture stream lands on the key frame before the target by itself; only sound
+        // alone starts early, so that its decoder has the preroll before the target.
+        if (appType_ != AV_APP_TYPE_INFO && idx < static_cast<int>(fmt_->nb_streams) &&
+            fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            target = std::max<int64_t>(0, target - kSoundPreroll);
+        if (fmt_->start_time != AV_NOPTS_VALUE)
+            target += fmt_->start_time;
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
             ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
