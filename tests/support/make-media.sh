@@ -84,6 +84,13 @@ gen bench_1080p.mp4 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
 
+# A 3840x2160 30 fps clip for the benchmark of previews of large pictures.
+gen bench_4k.mp4 \
+    -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=5 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
+    -c:a aac -b:a 128k -ac 2 -shortest -f mp4
+
 # A file with an attachment stream (the subtitle text) whose name tag tries to climb out.
 gen attach.mkv \
     -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
