@@ -385,8 +385,7 @@ void MpAudioRender::fillDeviceBuffer(uint8_t* stream, int length) {
     callbackSeen_ = true;
 }
 
-MpAudioRender::FramePtr MpAudioRender::takeFrame(bool* waited, bool* reportEnd,
-                                                 uint64_t* generation) {
+FramePtr MpAudioRender::takeFrame(bool* waited, bool* reportEnd, uint64_t* generation) {
     std::unique_lock<std::mutex> lock(queueMutex_);
     const auto hasFrame = [this] { return held_ || !queue_.empty(); };
     if (!hasFrame()) {

@@ -6,6 +6,7 @@
 // clock of every preview with sound.
 
 #include "audio/IAudioDevice.h"
+#include "control/PlayHandles.h"
 #include "control/PlayInterfaces.h"
 
 #include <QObject>
@@ -64,10 +65,6 @@ public:
     AUDIOPROP deviceFormat() const;
 
 private:
-    struct FrameFree {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
     struct SwrFree {
         void operator()(SwrContext* swr) const;
     };

@@ -88,6 +88,9 @@ TEST(AboutLines, HomePageShowsALinkABareAddressOrNothingAndSupportALinkOrNothing
 class RecordingInterface : public FwCommonMainWindowInt {
 public:
     void controlAboutDlg(QWidget* client) override { clients << client; }
+    FwAboutDlg::ClientHook hook() {
+        return [this](QWidget* client) { controlAboutDlg(client); };
+    }
     QList<QWidget*> clients;
 };
 
@@ -115,7 +118,7 @@ protected:
 
 TEST_F(AboutDialog, FillsNameVersionLinksAndRightsFromTheProduct) {
     RecordingInterface host;
-    FwAboutDlg dialog(nullptr, &host);
+    FwAboutDlg dialog(nullptr, host.hook());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(label(dialog, "labelProduct")->text(), QStringLiteral("Video <Studio>"));
     EXPECT_EQ(label(dialog, "labelProduct")->textFormat(), Qt::PlainText);
@@ -165,7 +168,7 @@ TEST_F(AboutDialog, TheVersionLayoutFollowsTheSkinsProperties) {
 
 TEST_F(AboutDialog, ALinkColourRefillsBothLinksWithItsStyle) {
     RecordingInterface host;
-    FwAboutDlg dialog(nullptr, &host);
+    FwAboutDlg dialog(nullptr, host.hook());
     EXPECT_FALSE(label(dialog, "labelSupport")->text().contains(QStringLiteral("style")));
     dialog.setProperty("linkFontColor", QColor(Qt::red));
     EXPECT_EQ(dialog.linkFontColor(), QColor(Qt::red));
