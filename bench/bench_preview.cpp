@@ -115,15 +115,16 @@ class CountingWidget : public MpVideoWidget {
 public:
     bool render(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
                 int aspectDen) override {
-        const bool ok = MpVideoWidget::render(buffer, format, width, height, aspectNum, aspectDen);
+        // Counted before the picture is passed on, so that a paint after it sees it.
         if (buffer) {
             if (videoRender)
                 handedTime_.store(videoRender->currentPictureTime());
             handed_.fetch_add(1);
         }
-        return ok;
+        return MpVideoWidget::render(buffer, format, width, height, aspectNum, aspectDen);
     }
     int painted() const { return painted_.load(); }
+    int handed() const { return handed_.load(); }
     double paintedTime() const { return paintedTime_.load(); }
     Clock::time_point paintedAt() const {
         std::lock_guard<std::mutex> lock(lock_);
@@ -305,8 +306,9 @@ int projectSeeks(const std::string& clip) {
             20);
         if (!ok) {
             Clock::time_point unused;
-            std::fprintf(stderr, "seek to %.3f: answered %d, painted %.3f\n", at[i],
-                         preview.listener().seekDone(&tags[i], &unused), widget.paintedTime());
+            std::fprintf(stderr, "seek to %.3f: answered %d, pictures handed %d, painted %d\n",
+                         at[i], preview.listener().seekDone(&tags[i], &unused), widget.handed(),
+                         widget.painted());
             return 1;
         }
         if (std::fabs(widget.paintedTime() - at[i]) >= frame)
