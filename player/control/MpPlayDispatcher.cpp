@@ -180,7 +180,8 @@ void MpPlayDispatcher::run() {
             packet = avMediaInputPacket{};
             const int result = avMedia_GetInputPkt(input_, &packet);
             if (result == AVERROR(EAGAIN)) {
-                QThread::msleep(kIdleMs);
+                // Woken by the input's reading thread, so the first packets go on at once.
+                avMedia_WaitInputPkt(input_, kIdleMs);
                 continue;
             }
             if (result == AVERROR_EOF) {

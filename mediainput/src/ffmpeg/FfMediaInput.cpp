@@ -733,6 +733,7 @@ void FfMediaInput::readLoop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            ++queueChanges_;
         }
         dataCond_.notify_all();
     }
@@ -750,6 +751,15 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
     return dataCond_.wait_for(lock, timeout, [this] {
         return !queue_.empty() || readerEof_ || stopRequested_ || threadFinished_ || !started_;
     });
+}
+
+void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    dataCond_.wait_for(lock, timeout, [this] {
+        return queueChanges_ != changesSeen_ || readerEof_ || stopRequested_ || threadFinished_ ||
+               !started_;
+    });
+    changesSeen_ = queueChanges_;
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
@@ -870,6 +880,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();
             av_packet_unref(packet);
