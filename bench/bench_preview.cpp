@@ -323,18 +323,18 @@ int projectSeeks(const std::string& clip) {
 
 // Milliseconds from opening the clip to its first picture painted, several cold starts.
 int projectFirstPicture(const std::string& clip) {
-    CountingWidget widget;
-    if (!showWidget(widget, 0, 0, kViewWidth, kViewHeight))
-        return 1;
     std::vector<double> times;
     for (int run = 0; run < 7; ++run) {
-        const int before = widget.painted();
+        // A widget of its own each time, so that no paint of the last preview counts.
+        CountingWidget widget;
+        if (!showWidget(widget, 0, 0, kViewWidth, kViewHeight))
+            return 1;
         const auto t0 = Clock::now();
         Preview preview(clip, widget);
         if (!preview.ok())
             return 1;
         preview.controller()->start(false, false);
-        if (!EventWait::instance().until([&] { return widget.painted() > before; }, 20))
+        if (!EventWait::instance().until([&] { return widget.painted() > 0; }, 20))
             return 1;
         times.push_back(std::chrono::duration<double, std::milli>(widget.paintedAt() - t0).count());
     }
