@@ -125,6 +125,8 @@ public:
     }
     int painted() const { return painted_.load(); }
     int handed() const { return handed_.load(); }
+    // The count of pictures handed over when the last one painted arrived.
+    int lastPaintedPicture() const { return lastPaintedPicture_.load(); }
     double paintedTime() const { return paintedTime_.load(); }
     Clock::time_point paintedAt() const {
         std::lock_guard<std::mutex> lock(lock_);
@@ -140,6 +142,7 @@ protected:
         if (handed == lastPainted_)
             return;
         lastPainted_ = handed;
+        lastPaintedPicture_.store(handed);
         paintedTime_.store(handedTime_.load());
         {
             std::lock_guard<std::mutex> lock(lock_);
@@ -153,6 +156,7 @@ private:
     std::atomic<int> handed_{0};
     std::atomic<double> handedTime_{0};
     int lastPainted_ = 0;
+    std::atomic<int> lastPaintedPicture_{0};
     std::atomic<int> painted_{0};
     std::atomic<double> paintedTime_{-1};
     mutable std::mutex lock_;
@@ -323,18 +327,20 @@ int projectSeeks(const std::string& clip) {
 
 // Milliseconds from opening the clip to its first picture painted, several cold starts.
 int projectFirstPicture(const std::string& clip) {
+    CountingWidget widget;
+    if (!showWidget(widget, 0, 0, kViewWidth, kViewHeight))
+        return 1;
     std::vector<double> times;
     for (int run = 0; run < 7; ++run) {
-        // A widget of its own each time, so that no paint of the last preview counts.
-        CountingWidget widget;
-        if (!showWidget(widget, 0, 0, kViewWidth, kViewHeight))
-            return 1;
+        // Only a picture handed over by this run's preview counts, not a late one of the last.
+        const int handedBefore = widget.handed();
         const auto t0 = Clock::now();
         Preview preview(clip, widget);
         if (!preview.ok())
             return 1;
         preview.controller()->start(false, false);
-        if (!EventWait::instance().until([&] { return widget.painted() > 0; }, 20))
+        if (!EventWait::instance().until([&] { return widget.lastPaintedPicture() > handedBefore; },
+                                         20))
             return 1;
         times.push_back(std::chrono::duration<double, std::milli>(widget.paintedAt() - t0).count());
     }
