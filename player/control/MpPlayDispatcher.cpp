@@ -157,7 +157,8 @@ void MpPlayDispatcher::run() {
             pusher->setActive(false);
             if (applyEditConf())
                 ctl.emitDisplayRefresh();
-            QThread::msleep(kIdleMs);
+            // Edit changes are looked at every step; a seek or a resume ends the wait.
+            ctl.waitForDispatcherWork(std::chrono::milliseconds(kIdleMs));
             continue;
         }
         if (ctl.is_abort_request())
