@@ -36,6 +36,9 @@ public:
     static constexpr int kChunkBytes = 768000;
     static constexpr int kSilenceBytes = 1024;
     static constexpr int kSamplesPerBuffer = 1024;
+    // The lowest rate the device is opened at, and the longest one device buffer lasts.
+    static constexpr int kMinDeviceRate = 8000;
+    static constexpr int kMaxBufferMs = 50;
 
     MpAudioRender(IRenderHost& host, QObject* parent, std::unique_ptr<IAudioDevice> device);
     ~MpAudioRender() override;
@@ -56,6 +59,8 @@ public:
     static void SDLCALL deviceCallback(void* userData, Uint8* stream, int length);
     void fillDeviceBuffer(uint8_t* stream, int length);
 
+    // The device rate and buffer (in sample frames) asked for a stream of that rate.
+    static void deviceBufferFor(int streamRate, int* rate, int* samples);
     // The channel count to try after the device refused count; 0 when none is left.
     static int nextChannelCount(int refused);
 

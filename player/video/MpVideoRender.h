@@ -223,4 +223,5 @@ private:
 
     mutable std::mutex widgetLock_;
     std::vector<IVideoSink*> widgets_;
+    std::shared_ptr<VideoSinkLink> sinkLink_;
 };
