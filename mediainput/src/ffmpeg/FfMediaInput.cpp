@@ -32,6 +32,8 @@ namespace {
 
 const char* kTagReader = mitag::kFfReader;
 const char* kTagInput = mitag::kFfInput;
+// Sound decoders settle within a few frames of a seek; this covers the longest of them.
+constexpr int64_t kSoundPreroll = 200000;
 using ff::kMicros;
 
 void logOpenError(const std::string& path, int err) {
@@ -770,6 +772,7 @@ void FfMediaInput::readLoop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            ++queueChanges_;
         }
         dataCond_.notify_all();
     }
@@ -787,6 +790,15 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
     return dataCond_.wait_for(lock, timeout, [this] {
         return !queue_.empty() || readerEof_ || stopRequested_ || threadFinished_ || !started_;
     });
+}
+
+void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    dataCond_.wait_for(lock, timeout, [this] {
+        return queueChanges_ != changesSeen_ || readerEof_ || stopRequested_ || threadFinished_ ||
+               !started_;
+    });
+    changesSeen_ = queueChanges_;
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
@@ -837,10 +849,6 @@ int FfMediaInput::seekOnReader() {
         return -1;
     const int64_t wanted = seekTarget_;
     int64_t target = wanted;
-    // Playback lands a second early so that the decoders have what precedes the target.
-    if (appType_ != AV_APP_TYPE_INFO)
-        target = std::max<int64_t>(0, target - 1000000);
-    target += seekOrigin();
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.
@@ -862,6 +870,17 @@ int FfMediaInput::seekOnReader() {
             if (idx < 0)
                 idx = 0;
         }
+        // A picture stream lands on the key frame before the target by itself; only sound
+        // alone starts early, so that its decoder has the preroll before the target.
+        // Transport and program streams seek by time stamps alone and may land after the
+        // key frame: playback there starts a second early, as before.
+        if (appType_ != AV_APP_TYPE_INFO && idx < static_cast<int>(fmt_->nb_streams)) {
+            if (fmt_->iformat->flags & AVFMT_TS_DISCONT)
+                target = std::max<int64_t>(0, target - 1000000);
+            else if (fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                target = std::max<int64_t>(0, target - kSoundPreroll);
+        }
+        target += seekOrigin();
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
             ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
@@ -940,6 +959,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();
             av_packet_unref(packet);

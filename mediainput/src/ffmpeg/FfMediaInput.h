@@ -98,6 +98,10 @@ public:
     // Waits until a packet is queued or the reading has ended or stopped; false when the
     // time ran out first. For callers that would otherwise poll after EAGAIN.
     bool waitForPackets(std::chrono::milliseconds timeout);
+    // For the one thread that takes packets, after a take that came back empty: returns at
+    // once when packets were queued or taken since its last call (the queue may hold work),
+    // else waits until one is queued or the reading ends or stops, at most timeout.
+    void waitForQueueChange(std::chrono::milliseconds timeout);
 
     // Disc paths ("dvd:", "udvd:", ...) that the linked FFmpeg build may provide.
     static bool isDiscPath(const std::string& path);
@@ -156,6 +160,8 @@ private:
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
     std::condition_variable dataCond_; // a packet was queued, or the reading ended
+    uint64_t queueChanges_ = 0;        // packets queued and taken, under mutex_
+    uint64_t changesSeen_ = 0;         // the taking thread's own
     ff::PacketQueue queue_;
     bool queueAllocated_ = false;
     bool started_ = false;
