@@ -247,7 +247,7 @@ TEST_F(AboutDialog, TheMainWindowsAboutEntryRunsItModallyOverTheWindowWithItsInt
          {static_cast<FwMainWindowDialogs*>(&updateOnly),
           static_cast<FwMainWindowDialogs*>(FwStandardMainWindowDialogs::instance())}) {
         SCOPED_TRACE(dialogs == &updateOnly ? "update only" : "standard");
-        FwMainWindowCore::setMainWindowDialogs(dialogs);
+        mp::test::MainWindowDialogsScope seam(dialogs);
         HostWindow window;
         auto* host = new RecordingInterface;
         window.setFwCommonMainWindowInt(host);
@@ -267,7 +267,6 @@ TEST_F(AboutDialog, TheMainWindowsAboutEntryRunsItModallyOverTheWindowWithItsInt
             inside->start(5);
         });
         window.on_about();
-        FwMainWindowCore::setMainWindowDialogs(nullptr);
         EXPECT_EQ(answerer.answeredCount(), 1);
         EXPECT_EQ(title, QStringLiteral("About"));
         EXPECT_EQ(parent, &window);

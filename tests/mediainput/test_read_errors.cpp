@@ -56,10 +56,19 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The reader may close its end early; the writer then gets EPIPE instead of a signal.
     auto* oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    // The writer waits for a reader without blocking in open(2), so that it also ends when
+    // the engine never opens the pipe.
+    std::atomic<bool> giveUp{false};
     std::thread writer([&] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        int fd = -1;
+        while (fd < 0 && !giveUp) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (fd < 0)
             return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         size_t done = 0;
         while (done < data.size()) {
             const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -77,10 +86,7 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
         result = readToTheEnd(file, &frames);
         avMedia_CloseInputFile(file);
     }
-    // Lets the writer go should the engine never have opened the pipe.
-    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (unblock >= 0)
-        ::close(unblock);
+    giveUp = true;
     writer.join();
     std::signal(SIGPIPE, oldPipe);
     ::unlink(fifo.c_str());

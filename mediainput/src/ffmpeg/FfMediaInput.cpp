@@ -32,6 +32,8 @@ namespace {
 
 const char* kTagReader = mitag::kFfReader;
 const char* kTagInput = mitag::kFfInput;
+// Sound decoders settle within a few frames of a seek; this covers the longest of them.
+constexpr int64_t kSoundPreroll = 200000;
 using ff::kMicros;
 
 void logOpenError(const std::string& path, int err) {
@@ -686,20 +688,27 @@ bool FfMediaInput::start() {
             continue;
         // The demuxer's start is in the demuxed stream's time base, whatever the stream
         // reports for its output.
-        const int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
+        int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
         const int type = s->mediaType();
+        // Opus times count its pre-skip, which the decoder drops: its sound starts after it.
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_id == AV_CODEC_ID_OPUS && par->initial_padding > 0)
+            t += av_rescale(par->initial_padding, 1000000, 48000);
         int64_t& slot = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO ? avMin : otherMin;
         slot = std::min(slot, t);
     }
     int64_t ref = avMin != INT64_MAX ? avMin : otherMin;
     if (avMin != INT64_MAX && otherMin < avMin && avMin - otherMin < 1000000)
         ref = otherMin;
-    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE)
+    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE) {
         tsOffset_ += fmt_->start_time - ref;
+        seekOrigin_ = ref;
+    }
 
     usedOnReader_.assign(streamCount_, 0);
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
+    replay_.restart();
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -768,6 +777,7 @@ void FfMediaInput::readLoop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            ++queueChanges_;
         }
         dataCond_.notify_all();
     }
@@ -787,7 +797,18 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
     });
 }
 
+void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    dataCond_.wait_for(lock, timeout, [this] {
+        return queueChanges_ != changesSeen_ || readerEof_ || stopRequested_ || threadFinished_ ||
+               !started_;
+    });
+    changesSeen_ = queueChanges_;
+}
+
 int FfMediaInput::readPacket(AVPacket* pkt) {
+    if (replay_.next(pkt))
+        return 0;
     for (;;) {
         int ret;
         {
@@ -814,12 +835,24 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
         readerEof_ = false;
         readError_ = 0;
         const int idx = pkt->stream_index;
-        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx])
+        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx]) {
+            const bool sound = fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            if (replay_.onRead(pkt, sound))
+                replay_.next(pkt);
             return 0;
+        }
         av_packet_unref(pkt);
         if (stopRequested_ || seekRequested_)
             return AVERROR(EAGAIN);
     }
+}
+
+int64_t FfMediaInput::seekOrigin() const {
+    // Times count from the start of the streams in use, which in a transport stream of
+    // several programs on clocks hours apart is not the demuxer's start.
+    if (seekOrigin_ != AV_NOPTS_VALUE)
+        return seekOrigin_;
+    return fmt_ && fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
 }
 
 int FfMediaInput::seekOnReader() {
@@ -827,11 +860,6 @@ int FfMediaInput::seekOnReader() {
         return -1;
     const int64_t wanted = seekTarget_;
     int64_t target = wanted;
-    // Playback lands a second early so that the decoders have what precedes the target.
-    if (appType_ != AV_APP_TYPE_INFO)
-        target = std::max<int64_t>(0, target - 1000000);
-    if (fmt_->start_time != AV_NOPTS_VALUE)
-        target += fmt_->start_time;
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.
@@ -853,6 +881,17 @@ int FfMediaInput::seekOnReader() {
             if (idx < 0)
                 idx = 0;
         }
+        // A picture stream lands on the key frame before the target by itself; only sound
+        // alone starts early, so that its decoder has the preroll before the target.
+        // Transport and program streams seek by time stamps alone and may land after the
+        // key frame: playback there starts a second early, as before.
+        if (appType_ != AV_APP_TYPE_INFO && idx < static_cast<int>(fmt_->nb_streams)) {
+            if (fmt_->iformat->flags & AVFMT_TS_DISCONT)
+                target = std::max<int64_t>(0, target - 1000000);
+            else if (fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                target = std::max<int64_t>(0, target - kSoundPreroll);
+        }
+        target += seekOrigin();
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
             ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
@@ -860,6 +899,10 @@ int FfMediaInput::seekOnReader() {
         }
         if (ret < 0)
             ret = av_seek_frame(fmt_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+        // Nothing at or before the target (a subtitle file before its first cue): what
+        // follows it is where the seek lands.
+        if (ret < 0)
+            ret = av_seek_frame(fmt_.get(), -1, target, 0);
     }
     if (ret < 0) {
         miLog(kTagReader, MI_LOG_ERROR, "%s: error while seeking. ret=%d", logPath_.c_str(), ret);
@@ -870,6 +913,7 @@ int FfMediaInput::seekOnReader() {
             streams_[i]->flushOutput(false);
     readerEof_ = false;
     readError_ = 0;
+    replay_.onSeek(wanted <= 0);
     MediaInputBase::seekTo(wanted, seekStream_);
     return ret;
 }
@@ -900,7 +944,26 @@ bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     return !seekRequested_ && seekResult_ >= 0;
 }
 
+bool FfMediaInput::everyUsedStreamClosed() {
+    bool any = false;
+    for (int i = 0; i < streamCount_; ++i) {
+        auto* s = static_cast<FfMediaStream*>(streams_[i]);
+        if (!s || !s->isUsed())
+            continue;
+        if (!s->closedAfterUse())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 int FfMediaInput::getPacket(AVPacket* packet) {
+    // A host that closed every stream it reads takes nothing more: its packets would pile
+    // up in streams that no longer decode, and composites over them would wait for good.
+    if (everyUsedStreamClosed()) {
+        eof_ = true;
+        return AVERROR_EOF;
+    }
     // Read the end flag first: once it is set, every packet before it is queued.
     const bool atEnd = readerEof_.load();
     {
@@ -908,6 +971,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();
             av_packet_unref(packet);

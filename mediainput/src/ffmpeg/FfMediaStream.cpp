@@ -84,6 +84,25 @@ void FfMediaStream::resetContext() {
     ctx_ = ownCtx_.get();
 }
 
+// Sound decoders keep state that a flush leaves (AC-3's overlap, AAC's noise generator):
+// back at the start a fresh one decodes, so that a later loop pass hands out the samples of
+// the first.
+bool FfMediaStream::restartSoundDecoder() {
+    if (mediaType_ != AVMEDIA_TYPE_AUDIO || !decoding_ || !decoder_ || paired_ || partner_ ||
+        companion_ || !ownCtx_ || ctx_ != ownCtx_.get())
+        return false;
+    const int format = sampleFmt_, rate = sampleRate_, channels = channels_;
+    const uint64_t layout = channelLayout_;
+    resetContext();
+    const bool ok = openDecoder(decoder_);
+    // The editor was built for what the frames carried; the fresh decoder gives the same.
+    sampleFmt_ = format;
+    sampleRate_ = rate;
+    channels_ = channels;
+    channelLayout_ = layout;
+    return ok;
+}
+
 void FfMediaStream::setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer) {
     renderer_ = std::move(renderer);
 }
@@ -125,6 +144,7 @@ bool FfMediaStream::open() {
     if (!decoding_) {
         nextDts_ = nextPts_ = AV_NOPTS_VALUE;
         opened_ = true;
+        closed_ = false;
         return true;
     }
     if (mediaType_ != AVMEDIA_TYPE_VIDEO && mediaType_ != AVMEDIA_TYPE_AUDIO &&
@@ -185,6 +205,7 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     }
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
     opened_ = true;
+    closed_ = false;
     return true;
 }
 
@@ -206,6 +227,7 @@ void FfMediaStream::close() {
     frame_.reset();
     decoderOpts_.reset();
     renderer_.reset();
+    closed_ = closed_ || opened_;
     opened_ = false;
 }
 
@@ -238,7 +260,7 @@ bool FfMediaStream::inWindow(int64_t timestamp) {
 void FfMediaStream::seekto(int64_t microseconds) {
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
     dts_ = pts_ = 0;
-    if (codecOpen())
+    if (codecOpen() && (microseconds > 0 || !restartSoundDecoder()) && codecOpen())
         avcodec_flush_buffers(ctx_);
     seekTarget_ = microseconds;
     keyWait_ = kKeyFrameWait;
@@ -247,11 +269,15 @@ void FfMediaStream::seekto(int64_t microseconds) {
     window_ = timing::WindowCut{};
     if (renderer_)
         renderer_->flush();
-    if (eosSent_) {
-        if (editor_ && rebuildEditorInput() < 0)
+    // What the editor still holds is from before the seek (de-interlacing keeps a picture
+    // back), and after the end of stream it takes nothing more.
+    if (editor_ && (eosSent_ || editor_->holdsInput())) {
+        if (editor_->restartForSeek(editorInputName_) < 0)
             miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
         else
             eosSent_ = false;
+    } else if (!editor_) {
+        eosSent_ = false;
     }
 }
 
@@ -343,8 +369,7 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
 }
 
 int64_t FfMediaStream::correctionOffset() const {
-    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros,
-                        st_->time_base);
+    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, st_->time_base);
 }
 
 int64_t FfMediaStream::packetTime(int64_t pts) {
