@@ -68,8 +68,11 @@ mp_install_library(MpMediaInput
 if(TARGET Framework)
     # The folder decides: the headers beside the library's public classes are its interface;
     # those under private/ serve its own files and tests and stay in the source tree.
-    file(GLOB fw_headers ${PROJECT_SOURCE_DIR}/framework/foundation/*.h
-        ${PROJECT_SOURCE_DIR}/framework/windows/*.h)
+    set(fw_header_globs "")
+    foreach(dir ${FW_PUBLIC_DIRS})
+        list(APPEND fw_header_globs ${dir}/*.h)
+    endforeach()
+    file(GLOB fw_headers ${fw_header_globs})
     mp_install_library(Framework
         HEADERS ${fw_headers}
         CMAKE_DEPENDS "find_dependency(Qt5 5.15 COMPONENTS Core Gui Widgets Network Xml)"

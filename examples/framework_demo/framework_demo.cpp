@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -104,6 +105,8 @@ int main(int argc, char* argv[]) {
         Framework::uninit();
         return 0;
     }
+    // The icon beside the program, for the title bar and the window manager alike.
+    QApplication::setWindowIcon(QIcon(FwResourceMgr::applicationIconPath()));
     FwResourceMgr* resources = FwResourceMgr::instance();
     FwProductInfo* product = FwProductInfo::instance();
     resources->setCurrentSkin(FwSettings::instance()->currentSkin(product->defaultSkin()));

@@ -22,6 +22,18 @@ MPMI_API int avMedia_CheckFontConf(int create);
 // does not open gives a record without streams.
 MPMI_API avMediainputfile* avMedia_ParseInputFile(const char* description, FnInputParams* options);
 MPMI_API avMediainputfile* avMedia_ParseInputFileSimple(const char* description);
+// Every open of a parse waits at most 10 s for its source's first answer, or the
+// microseconds of the format option "rw_timeout" when one is given. FIFOs and sockets named
+// as local files are refused: nothing could interrupt a read of them.
+//
+// Makes every blocking open, read and seek of the input, and of the inputs inside it, give
+// up at once; from any thread, also while another thread is blocked in one of them. The
+// owner still closes the record. Nothing for null or a record the engine did not make.
+MPMI_API void avMedia_InterruptInputFile(avMediainputfile* file);
+// Inputs parsed on the calling thread from now on also give up their blocking opens, reads
+// and seeks whenever check(opaque) returns non-zero; null clears it. The check must stay
+// callable until those inputs are closed.
+MPMI_API void avMedia_SetInterruptCheck(int (*check)(void*), void* opaque);
 
 // Opens the streams marked used and starts the input; the stream records are refreshed
 // in every case. 0 or -1.

@@ -2,6 +2,7 @@
 
 #include "AssFontConf.h"
 #include "FfHandles.h"
+#include "InputInterrupt.h"
 #include "InputRecords.h"
 #include "InputRegistry.h"
 #include "MediaInputBase.h"
@@ -37,13 +38,23 @@ public:
         static InputLocks locks;
         return locks;
     }
-    void add(const avMediainputfile* file) {
+    void add(const avMediainputfile* file, std::shared_ptr<InputInterrupt> interrupt) {
         std::lock_guard<std::mutex> guard(mutex_);
         locks_[file] = std::make_shared<std::recursive_mutex>();
+        if (interrupt)
+            interrupts_[file] = std::move(interrupt);
     }
     void remove(const avMediainputfile* file) {
         std::lock_guard<std::mutex> guard(mutex_);
         locks_.erase(file);
+        interrupts_.erase(file);
+    }
+    // Never waits for the record's own lock, which a blocked read or seek may hold.
+    void interrupt(const avMediainputfile* file) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = interrupts_.find(file);
+        if (it != interrupts_.end())
+            it->second->raised = true;
     }
     Lock find(const avMediainputfile* file) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -54,6 +65,7 @@ public:
 private:
     std::mutex mutex_;
     std::unordered_map<const avMediainputfile*, Lock> locks_;
+    std::unordered_map<const avMediainputfile*, std::shared_ptr<InputInterrupt>> interrupts_;
 };
 
 // Holds the input's lock for the length of one exported call.
@@ -103,7 +115,8 @@ struct FileRecordDeleter {
     void operator()(avMediainputfile* file) const { avMedia_CloseInputFile(file); }
 };
 
-avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
+avMediainputfile* buildFileRecord(MediaInputBase* rawInput,
+                                  std::shared_ptr<InputInterrupt> interrupt) {
     std::unique_ptr<MediaInputBase> input(rawInput);
     std::unique_ptr<avMediainputfile, FileRecordDeleter> record(allocInputFileRecord());
     avMediainputfile* file = record.get();
@@ -151,7 +164,7 @@ avMediainputfile* buildFileRecord(MediaInputBase* rawInput) {
 
     file->duration = static_cast<double>(file->input->duration()) / 1000000.0;
     file->stereoPair = file->input->getSpecInfo(2, 0) > 0 ? 1 : 0;
-    InputLocks::instance().add(file);
+    InputLocks::instance().add(file, std::move(interrupt));
     return record.release();
 }
 
@@ -273,8 +286,10 @@ avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
     avMediainputfile* file = nullptr;
     try {
         if (description) {
+            // Every input this parse opens, however deeply nested, shares one interrupt.
+            InputInterruptScope interrupt;
             if (MediaInputBase* input = parseInputDescription(description))
-                file = buildFileRecord(input);
+                file = buildFileRecord(input, interrupt.interrupt());
         }
     } catch (...) {
         miLog(mitag::kInput, MI_LOG_ERROR, "Parsing an input description failed");
@@ -283,6 +298,20 @@ avMediainputfile* avMedia_ParseInputFileSimple(const char* description) {
     // Options lent or added for this parse never reach the next one.
     registry.clearLentOptions();
     return file;
+}
+
+void avMedia_InterruptInputFile(avMediainputfile* file) {
+    if (!file)
+        return;
+    try {
+        InputLocks::instance().interrupt(file);
+    } catch (...) {
+        miLog(mitag::kInput, MI_LOG_ERROR, "Interrupting an input failed");
+    }
+}
+
+void avMedia_SetInterruptCheck(int (*check)(void*), void* opaque) {
+    setThreadInterruptCheck(check, opaque);
 }
 
 int avMedia_StartInputFile(avMediainputfile* file) {

@@ -85,6 +85,17 @@ MpAudioRender::~MpAudioRender() {
     av_channel_layout_uninit(&devFormat_.layout);
 }
 
+void MpAudioRender::deviceBufferFor(int streamRate, int* rate, int* samples) {
+    // The device plays one buffer per callback and closing waits for the one under way: a
+    // rate of a few hertz would make that minutes. Slow streams are resampled up, and the
+    // buffer is cut so that it never lasts longer than kMaxBufferMs.
+    *rate = std::max(streamRate, kMinDeviceRate);
+    int n = kSamplesPerBuffer;
+    while (n > 64 && static_cast<int64_t>(n) * 1000 > static_cast<int64_t>(*rate) * kMaxBufferMs)
+        n /= 2;
+    *samples = n;
+}
+
 int MpAudioRender::nextChannelCount(int refused) {
     if (refused < 0)
         return 0;
@@ -124,10 +135,11 @@ bool MpAudioRender::openDevice(avMediaInputStream* stream) {
     }
 
     SDL_AudioSpec want{};
-    want.freq = stream->sampleRate;
+    int samples = kSamplesPerBuffer;
+    deviceBufferFor(stream->sampleRate, &want.freq, &samples);
     want.format = AUDIO_S16SYS;
     want.silence = 0;
-    want.samples = kSamplesPerBuffer;
+    want.samples = static_cast<Uint16>(samples);
     want.callback = &MpAudioRender::deviceCallback;
     want.userdata = this;
     SDL_AudioSpec got{};
@@ -385,8 +397,7 @@ void MpAudioRender::fillDeviceBuffer(uint8_t* stream, int length) {
     callbackSeen_ = true;
 }
 
-MpAudioRender::FramePtr MpAudioRender::takeFrame(bool* waited, bool* reportEnd,
-                                                 uint64_t* generation) {
+FramePtr MpAudioRender::takeFrame(bool* waited, bool* reportEnd, uint64_t* generation) {
     std::unique_lock<std::mutex> lock(queueMutex_);
     const auto hasFrame = [this] { return held_ || !queue_.empty(); };
     if (!hasFrame()) {

@@ -6,6 +6,7 @@
 // clock of every preview with sound.
 
 #include "audio/IAudioDevice.h"
+#include "control/PlayHandles.h"
 #include "control/PlayInterfaces.h"
 
 #include <QObject>
@@ -35,6 +36,9 @@ public:
     static constexpr int kChunkBytes = 768000;
     static constexpr int kSilenceBytes = 1024;
     static constexpr int kSamplesPerBuffer = 1024;
+    // The lowest rate the device is opened at, and the longest one device buffer lasts.
+    static constexpr int kMinDeviceRate = 8000;
+    static constexpr int kMaxBufferMs = 50;
 
     MpAudioRender(IRenderHost& host, QObject* parent, std::unique_ptr<IAudioDevice> device);
     ~MpAudioRender() override;
@@ -55,6 +59,8 @@ public:
     static void SDLCALL deviceCallback(void* userData, Uint8* stream, int length);
     void fillDeviceBuffer(uint8_t* stream, int length);
 
+    // The device rate and buffer (in sample frames) asked for a stream of that rate.
+    static void deviceBufferFor(int streamRate, int* rate, int* samples);
     // The channel count to try after the device refused count; 0 when none is left.
     static int nextChannelCount(int refused);
 
@@ -64,10 +70,6 @@ public:
     AUDIOPROP deviceFormat() const;
 
 private:
-    struct FrameFree {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
     struct SwrFree {
         void operator()(SwrContext* swr) const;
     };

@@ -25,6 +25,7 @@ namespace {
 // The preview whose listener this thread is calling: closing that preview from inside the
 // call would wait for the very thread that calls (the audio thread's onSeekDone).
 thread_local const MpPlayController* t_callingListenerOf = nullptr;
+thread_local const MpPlayController* t_controlThreadOf = nullptr;
 
 class ListenerCall {
 public:
@@ -82,6 +83,7 @@ MpPlayController::~MpPlayController() {
     if (threadsStarted_.load() && !released_.load()) {
         // Deleted without release: the threads still read the renders.
         abortRequest_ = true;
+        avMedia_InterruptInputFile(input_.load());
         if (video_)
             video_->abortWait();
         dispatcher_->wait();
@@ -122,10 +124,24 @@ bool MpPlayController::mayBeClosedHere() const {
     return !onControlThread() && t_callingListenerOf != this;
 }
 
+const MpPlayController* MpPlayController::previewOfThisThread() {
+    return t_callingListenerOf ? t_callingListenerOf : t_controlThreadOf;
+}
+
+void MpPlayController::markControlThread(const MpPlayController* controller) {
+    t_controlThreadOf = controller;
+}
+
 bool MpPlayController::setEventListener(IPlayEventListener* listener, bool usingVideoCallback) {
     usingVideoCallback_ = usingVideoCallback;
-    listener_ = listener;
+    // Returns once the old listener is no longer called: the host may free it then.
+    listener_.replace(listener);
     return true;
+}
+
+template <typename Call> void MpPlayController::callListener(Call&& call) {
+    ListenerCall mark(this);
+    listener_.call(call);
 }
 
 // ---- commands ----
@@ -324,10 +340,7 @@ void MpPlayController::stream_toggle_pause() {
 void MpPlayController::setState(int state) {
     if (state_.exchange(state) == state)
         return;
-    if (IPlayEventListener* listener = listener_.load()) {
-        ListenerCall call(this);
-        listener->onStateChanged(state);
-    }
+    callListener([&](IPlayEventListener* listener) { listener->onStateChanged(state); });
 }
 
 // ---- seeking ----
@@ -394,10 +407,7 @@ bool MpPlayController::procSeekSyncForVideo(double pts) {
 void MpPlayController::notifySeekDone(void* userData) {
     if (!userData)
         return;
-    if (IPlayEventListener* listener = listener_.load()) {
-        ListenerCall call(this);
-        listener->onSeekDone(userData);
-    }
+    callListener([&](IPlayEventListener* listener) { listener->onSeekDone(userData); });
 }
 
 bool MpPlayController::forceRefreshDone() {
@@ -567,6 +577,13 @@ bool MpPlayController::getInputFile(avMediainputfile** input) {
 
 void MpPlayController::selectStreams(int audio, int video, int subtitle) {
     dispatcher_->selectStreams(audio, video, subtitle);
+    noteVideoGeometry();
+}
+
+void MpPlayController::noteVideoGeometry() {
+    const avMediaInputStream* video = playedVideoStream();
+    videoWidth_ = video ? video->width : 0;
+    videoHeight_ = video ? video->height : 0;
 }
 
 void MpPlayController::setOutputSize(int width, int height, int aspectNum, int aspectDen) {
@@ -635,11 +652,11 @@ bool MpPlayController::storeEdit(Record AVEditConf::*field, const Record& value,
 }
 
 bool MpPlayController::setCropAndZoom(const CICropAndZoom* cropAndZoom) {
-    const avMediaInputStream* video = playedVideoStream();
-    if (!cropAndZoom || !video)
+    if (!cropAndZoom || !playedVideoStream())
         return false;
-    const int width = video->width;
-    const int height = video->height;
+    // The dispatcher rewrites the record while it starts the input: read its copy.
+    const int width = videoWidth_.load();
+    const int height = videoHeight_.load();
     storeEdit(&AVEditConf::cropZoom, *cropAndZoom, &AVEditConf::enableCropZoom,
               [&](const AVEditConf& c) { return playedit::cropZoomEnabled(c, width, height); });
     return true;
@@ -694,22 +711,27 @@ bool MpPlayController::removePreviewWidget(MpVideoWidget* widget) {
 
 void MpPlayController::outputOriginal(const uint8_t* data, int width, int height, int lineSize,
                                       double position) {
-    IPlayEventListener* listener = listener_.load();
-    if (listener && usingVideoCallback_.load())
+    if (!usingVideoCallback_.load())
+        return;
+    callListener([&](IPlayEventListener* listener) {
         listener->onOriginalFrame(data, width, height, lineSize, position);
+    });
 }
 
 void MpPlayController::outputRender(const uint8_t* data, int width, int height, int lineSize,
                                     double position) {
-    IPlayEventListener* listener = listener_.load();
-    if (listener && usingVideoCallback_.load())
+    if (!usingVideoCallback_.load())
+        return;
+    callListener([&](IPlayEventListener* listener) {
         listener->onRenderFrame(data, width, height, lineSize, position);
+    });
 }
 
 void MpPlayController::outputSnapshot(const uint8_t* data, int width, int height, int lineSize,
                                       int which, double position) {
-    if (IPlayEventListener* listener = listener_.load())
+    callListener([&](IPlayEventListener* listener) {
         listener->onSnapshot(data, width, height, lineSize, which, position);
+    });
 }
 
 void MpPlayController::emitDisplayRefresh() {
@@ -770,8 +792,8 @@ bool MpPlayController::checkAutoPause(bool fromAudio) {
 }
 
 void MpPlayController::runAutoPause() {
-    if (IPlayEventListener* listener = listener_.load())
-        listener->onStateChanged(PLAY_STATE_AUTO_PAUSE);
+    callListener(
+        [](IPlayEventListener* listener) { listener->onStateChanged(PLAY_STATE_AUTO_PAUSE); });
     pauseImpl(true);
     autoPausePending_ = false;
 }
@@ -797,6 +819,8 @@ void MpPlayController::release() {
     }
     { std::lock_guard<std::mutex> lock(commandLock_); }
     commandDone_.notify_all();
+    // A read or seek blocked on a silent source would keep the dispatcher from ever ending.
+    avMedia_InterruptInputFile(input_.load());
     video_->abortWait();
     dispatcher_->wait();
     refresher_->wait();

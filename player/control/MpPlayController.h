@@ -6,6 +6,7 @@
 
 #include "ForcedRefresh.h"
 #include "IPlayController.h"
+#include "ListenerGate.h"
 #include "PlayClock.h"
 #include "PlayInterfaces.h"
 #include "PlaySeekQueue.h"
@@ -80,6 +81,13 @@ public:
     // Neither on the control thread nor inside a listener call of this preview, which
     // could not wait for their own thread to end.
     bool mayBeClosedHere() const;
+    // The preview whose listener this thread is calling, else the preview whose control
+    // thread this is; null for other threads.
+    static const MpPlayController* previewOfThisThread();
+    static void markControlThread(const MpPlayController* controller);
+    // Dispatcher thread: the played video stream's record was rewritten; the host's thread
+    // reads the copy taken here, never the record.
+    void noteVideoGeometry();
 
     // IRenderHost
     int syncType() const override { return syncType_.load(); }
@@ -171,6 +179,8 @@ private:
     void runAutoPause();
     void stopFromAnyThread();
     void notifySeekDone(void* userData);
+    // Calls the listener, marked as this preview's listener call.
+    template <typename Call> void callListener(Call&& call);
     const avMediaInputStream* playedVideoStream() const;
     bool picturesLandSeeks() const;
     template <typename Record, typename Enabled>
@@ -178,7 +188,9 @@ private:
                    Enabled enabled);
 
     IPlayClock* clock_;
-    std::atomic<IPlayEventListener*> listener_{nullptr};
+    ListenerGate<IPlayEventListener> listener_;
+    std::atomic<int> videoWidth_{0};
+    std::atomic<int> videoHeight_{0};
     std::atomic<bool> usingVideoCallback_{false};
     MpPlayDispatcher* dispatcher_ = nullptr;
     MpPlayRefresher* refresher_ = nullptr;

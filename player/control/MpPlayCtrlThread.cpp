@@ -3,6 +3,7 @@
 #include "MpPlayerRecords.h"
 #include "avMediaInput.h"
 
+#include <map>
 #include <set>
 
 MpPlayCtrlThread::MpPlayCtrlThread(avMediainputfile* input, MpPlayController::Options options)
@@ -18,7 +19,9 @@ void MpPlayCtrlThread::run() {
     published_.notify_all();
     if (!controller)
         return;
+    MpPlayController::markControlThread(controller);
     exec();
+    MpPlayController::markControlThread(nullptr);
     controller_ = nullptr;
     MpPlayController::deleteInstance(&controller);
 }
@@ -40,6 +43,23 @@ std::mutex& liveLock() {
 std::set<IPlayController*>& livePreviews() {
     static std::set<IPlayController*> live;
     return live;
+}
+
+// Which preview's thread is closing which other preview, and so waits for its threads.
+std::map<const MpPlayController*, const MpPlayController*>& closing() {
+    static std::map<const MpPlayController*, const MpPlayController*> waits;
+    return waits;
+}
+
+// Whether from (through the closes under way) waits for the threads of to.
+bool waitsFor(const MpPlayController* from, const MpPlayController* to) {
+    for (size_t hops = 0; from && hops <= closing().size(); ++hops) {
+        if (from == to)
+            return true;
+        const auto next = closing().find(from);
+        from = next == closing().end() ? nullptr : next->second;
+    }
+    return false;
 }
 
 // The played index of one kind: the wanted one, or the first of its kind for 0xffff;
@@ -100,6 +120,9 @@ bool MpPlayCtrlThread::closePreview(IPlayController** controller) {
     if (!controller || !*controller)
         return false;
     MpPlayController* player = nullptr;
+    // A preview's own thread closing another preview waits for that preview's threads;
+    // if those are, through closes under way, waiting for ours, the close is refused.
+    const MpPlayController* closer = MpPlayController::previewOfThisThread();
     {
         std::lock_guard<std::mutex> lock(liveLock());
         auto live = livePreviews().find(*controller);
@@ -108,14 +131,20 @@ bool MpPlayCtrlThread::closePreview(IPlayController** controller) {
             return false;
         }
         player = static_cast<MpPlayController*>(*live);
-        if (!player->mayBeClosedHere())
+        if (!player->mayBeClosedHere() || (closer && waitsFor(player, closer)))
             return false;
         livePreviews().erase(live);
+        if (closer)
+            closing()[closer] = player;
     }
     QThread* thread = player->thread();
     *controller = nullptr;
     player->release();
     thread->wait();
     delete thread;
+    if (closer) {
+        std::lock_guard<std::mutex> lock(liveLock());
+        closing().erase(closer);
+    }
     return true;
 }

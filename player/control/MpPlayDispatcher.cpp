@@ -130,7 +130,9 @@ void MpPlayDispatcher::run() {
     }
     applied_ = AVEditConf{};
     applyEditConf();
-    if (avMedia_StartInputFileEx(input_, AV_APP_TYPE_PLAYBACK) != 0) {
+    const bool started = avMedia_StartInputFileEx(input_, AV_APP_TYPE_PLAYBACK) == 0;
+    ctl.noteVideoGeometry();
+    if (!started) {
         ctl.procInputError();
         return;
     }
@@ -194,6 +196,8 @@ void MpPlayDispatcher::run() {
                 ctl.procInputError();
                 continue;
             }
+            if (packet.geometryChanged && packet.streamIndex == videoIndex_.load())
+                ctl.noteVideoGeometry();
             shiftTimes(packet);
         }
         holding = false;

@@ -341,6 +341,10 @@ bool MpPlayer::getFileInfoAndThumbnailImpl(avMediainputfile* input, avMediainput
                                            AVFileThumbnail** thumbnail) {
     if (!input || !info || *info)
         return false;
+    // A file that is not there, or an open that gave up, leaves a record with neither
+    // streams nor a format: that is no information.
+    if (input->streamCount <= 0 && input->formatName[0] == '\0')
+        return false;
     *info = mpinfo::cloneFileInfo(input);
     if (!*info)
         return false;
@@ -444,6 +448,8 @@ bool MpPlayer::init() {
     return guarded([] {
         fnopt_SetInputOnly();
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        // SIGINT and SIGTERM are the host's: SDL would turn them into quit events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
             Log(kTag, kError, "Could not initialize SDL - %s", SDL_GetError());
             Log(kTag, kError, "(Did you set the DISPLAY variable?)");
@@ -479,10 +485,15 @@ bool MpPlayer::getFileInfoAndThumbnailEx(const QStringList& words, avMediainputf
     return guarded([&] {
         if (thumbnail) {
             // Most files show a picture soon after 3 s, so a short window is read first.
-            if (infoFromWords(wordsOf(mpinfo::trimmedForThumbnail(words)), info, thumbnail,
-                              "File parsed, to get thunmb") &&
-                *thumbnail && (*thumbnail)->valid)
+            const QStringList trimmed = mpinfo::trimmedForThumbnail(words);
+            const bool ok =
+                infoFromWords(wordsOf(trimmed), info, thumbnail, "File parsed, to get thunmb");
+            if (ok && *thumbnail && (*thumbnail)->valid)
                 return true;
+            // The very same words that did not open (a source that never answered) would
+            // only keep the caller waiting as long again.
+            if (!ok && trimmed == words)
+                return false;
         }
         Log(kTag, kInfo, "Need a second parse");
         mpinfo::releaseFileInfo(*info);

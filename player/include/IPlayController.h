@@ -27,7 +27,9 @@ enum PlayState : int {
 // Called on the preview's control thread, except the auto-pause notice and onSeekDone of
 // an input without video, which may come from the audio thread. Picture bytes belong to
 // the player and are valid only during the call. A callback may call back into the
-// controller; it must not close the preview (closePlayer refuses inside a callback).
+// controller; it must not close the preview (closePlayer refuses inside a callback). It
+// may close another preview, unless that one is (through its own callbacks) closing this
+// one: then closePlayer refuses at once and returns false.
 class MPP_API IPlayEventListener {
 public:
     virtual void onStateChanged(int state) = 0;
@@ -50,6 +52,8 @@ protected:
 // The control of one preview. Positions count from the preview range's origin.
 class MPP_API IPlayController {
 public:
+    // Returns once no call into the listener it replaces is running (but calls made from
+    // inside that listener on this thread, which end after it): the old one may go then.
     virtual bool setEventListener(IPlayEventListener* listener, bool usingVideoCallback) = 0;
     // With wait, each returns once the control thread has run that very command.
     virtual bool start(bool autoPause, bool wait) = 0;

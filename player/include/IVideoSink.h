@@ -3,7 +3,10 @@
 // What the video render hands pictures to: the preview widget implements it, tests
 // use fakes. render may be called from any thread and only copies the picture.
 
-#include <atomic>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class IVideoSink;
 class TPlanarBuffer;
@@ -17,6 +20,26 @@ protected:
     ~IVideoSinkList() = default;
 };
 
+// A list's end of the links to its sinks. The list cuts it before it goes, under the
+// link's own lock, so a sink that goes at the same time never reaches a list that is gone.
+class VideoSinkLink {
+public:
+    explicit VideoSinkLink(IVideoSinkList* list) : list_(list) {}
+    void cut() {
+        std::lock_guard<std::mutex> lock(lock_);
+        list_ = nullptr;
+    }
+    void forget(IVideoSink* sink) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (list_)
+            list_->forgetSink(sink);
+    }
+
+private:
+    std::mutex lock_;
+    IVideoSinkList* list_;
+};
+
 class IVideoSink {
 public:
     virtual ~IVideoSink() { leaveList(); }
@@ -25,17 +48,35 @@ public:
                         int aspectNum, int aspectDen) = 0;
     virtual bool isExtensionSupportedYUYV422() const = 0;
 
-    // Set by the list that holds the sink (null when it lets go).
-    void setList(IVideoSinkList* list) { list_.store(list); }
+    // Called by a list that now holds the sink, and by one that lets it go. A sink may
+    // be on the lists of several previews at once.
+    void joinList(const std::shared_ptr<VideoSinkLink>& link) {
+        std::lock_guard<std::mutex> lock(linksLock_);
+        links_.push_back(link);
+    }
+    void dropList(const VideoSinkLink* link) {
+        std::lock_guard<std::mutex> lock(linksLock_);
+        links_.erase(std::remove_if(
+                         links_.begin(), links_.end(),
+                         [&](const std::shared_ptr<VideoSinkLink>& l) { return l.get() == link; }),
+                     links_.end());
+    }
 
 protected:
-    // Takes the sink off its list. A sink calls this first in its own destructor, so that
-    // no picture reaches it while it is torn down; the base destructor does it too.
+    // Takes the sink off every list that holds it. A sink calls this first in its own
+    // destructor, so that no picture reaches it while it is torn down; the base
+    // destructor does it too.
     void leaveList() {
-        if (IVideoSinkList* list = list_.exchange(nullptr))
-            list->forgetSink(this);
+        std::vector<std::shared_ptr<VideoSinkLink>> links;
+        {
+            std::lock_guard<std::mutex> lock(linksLock_);
+            links.swap(links_);
+        }
+        for (const std::shared_ptr<VideoSinkLink>& link : links)
+            link->forget(this);
     }
 
 private:
-    std::atomic<IVideoSinkList*> list_{nullptr};
+    std::mutex linksLock_;
+    std::vector<std::shared_ptr<VideoSinkLink>> links_;
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 extern "C" {
@@ -50,10 +51,40 @@ struct FnParseState {
     int inputOnly = 0;
 };
 
-FnParseState& state() {
+FnParseState& sharedState() {
     static FnParseState s;
     return s;
 }
+
+// A parse that opens its inputs without the parse lock builds its state apart and hands
+// it over at its end, so a parse or release meanwhile neither sees nor frees it.
+thread_local FnParseState* t_ownState = nullptr;
+
+FnParseState& state() {
+    return t_ownState ? *t_ownState : sharedState();
+}
+
+void releaseInputs(FnParseState& s, int closeInputs) {
+    s.collected.clear();
+    for (size_t i = 0; i < s.inputs.size(); ++i) {
+        // The first input belongs to whoever took it; every other one is ours to close.
+        const bool handedOut = i == 0 && s.firstTaken;
+        if (closeInputs || !handedOut)
+            avMedia_CloseInputFile(s.inputs[i].file);
+    }
+    s.inputs.clear();
+    s.inputStreams.clear();
+    s.filterGraphs.clear();
+    s.firstTaken = false;
+}
+
+class ParseScope {
+public:
+    explicit ParseScope(FnParseState* own) { t_ownState = own; }
+    ~ParseScope() { t_ownState = nullptr; }
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+};
 
 // Nothing in the library installs a signal handler, so nothing increments these; the
 // interrupt check still reads them.
@@ -209,8 +240,7 @@ bool isLocalTarget(const char* name) {
     return !std::strchr(name, ':') || !std::strncmp(name, "file:", 5);
 }
 
-int checkOverwrite(const char* name, const char* url) {
-    const FnGlobals& g = g_fnGlobals;
+int checkOverwrite(const FnGlobals& g, const char* name, const char* url) {
     if (g.overwrite && !g.neverOverwrite)
         return 0;
     if (avio_check(url, 0) != 0)
@@ -224,7 +254,8 @@ int checkOverwrite(const char* name, const char* url) {
     return AVERROR(EINVAL);
 }
 
-int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* target) {
+int dumpAttachment(const FnGlobals& globals, int fileIndex, const avMediaInputStream* st,
+                   const char* target) {
     if (st->extradataSize <= 0 || !st->extradata) {
         av_log(nullptr, AV_LOG_WARNING, "No extradata to dump in stream #%d:%d.\n", fileIndex,
                st->index);
@@ -256,7 +287,7 @@ int dumpAttachment(int fileIndex, const avMediaInputStream* st, const char* targ
         return AVERROR(EINVAL);
     }
     const std::string url = std::strncmp(name.c_str(), "file:", 5) ? "file:" + name : name;
-    const int ret = checkOverwrite(name.c_str(), url.c_str());
+    const int ret = checkOverwrite(globals, name.c_str(), url.c_str());
     if (ret < 0)
         return ret;
     AVIOContext* out = nullptr;
@@ -312,11 +343,18 @@ void fillInputParams(FnInputParams& p, const FnFileOptions& o, const FnArgGroup*
     }
 }
 
-int openInput(FnFileOptions& o, const char* file) {
+int openInput(FnFileOptions& o, const char* file, std::unique_lock<std::mutex>* lock) {
     FnInputParams params;
     fillInputParams(params, o, o.group);
     const FnInputOpener opener = g_opener.load();
+    // A source may take long to answer: other parses and releases go on meanwhile. What
+    // this parse collected is its own (see ParseScope), the globals are kept as they were.
+    const FnGlobals globals = g_fnGlobals;
+    if (lock)
+        lock->unlock();
     avMediainputfile* in = opener ? opener(file, &params) : avMedia_ParseInputFile(file, &params);
+    if (lock)
+        lock->lock();
     if (!in) {
         av_log(nullptr, AV_LOG_ERROR, "Can not parse the input file");
         return AVERROR(EINVAL);
@@ -341,7 +379,7 @@ int openInput(FnFileOptions& o, const char* file) {
         for (int i = 0; i < in->streamCount; ++i) {
             if (avMedia_CheckStreamSpecifier(in, in->streams[i], orEmpty(e.specifier)) != 1)
                 continue;
-            const int ret = dumpAttachment(fileIndex, in->streams[i], e.u.str);
+            const int ret = dumpAttachment(globals, fileIndex, in->streams[i], e.u.str);
             if (ret < 0)
                 return ret;
         }
@@ -349,7 +387,8 @@ int openInput(FnFileOptions& o, const char* file) {
     return 0;
 }
 
-int openFiles(std::vector<FnArgGroup>& groups, const char* kind) {
+int openFiles(std::vector<FnArgGroup>& groups, const char* kind,
+              std::unique_lock<std::mutex>* lock) {
     for (FnArgGroup& g : groups) {
         FnFileOptions o(&g);
         int ret = applyGroup(g, &o);
@@ -359,7 +398,7 @@ int openFiles(std::vector<FnArgGroup>& groups, const char* kind) {
             return ret;
         }
         av_log(nullptr, AV_LOG_DEBUG, "Opening an %s file: %s.\n", kind, g.file.c_str());
-        ret = openInput(o, g.file.c_str());
+        ret = openInput(o, g.file.c_str(), lock);
         // Kept for an output group that would come next; nothing here reads it.
         g_fnGlobals.carriedRecordingTime = o.recordingTime;
         if (ret < 0) {
@@ -447,6 +486,10 @@ std::vector<std::string> fnopt_SplitInputString(const std::string& text) {
     return words;
 }
 
+namespace {
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock);
+} // namespace
+
 avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
     std::vector<std::vector<char>> buffers;
     std::vector<char*> argv;
@@ -457,15 +500,29 @@ avMediainputfile* fnopt_ParseFirstInput(const std::vector<std::string>& words) {
         argv.push_back(buffers.back().data());
     }
     argv.push_back(nullptr);
-    std::lock_guard<std::mutex> lock(fnopt_ParseLock());
+    std::unique_lock<std::mutex> lock(fnopt_ParseLock());
     fnopt_ReleaseAll(0);
-    const int ret = fnopt_ParseArguments(static_cast<int>(words.size()), argv.data());
+    FnParseState own;
+    own.inputOnly = sharedState().inputOnly;
+    int ret;
+    {
+        ParseScope scope(&own);
+        ret = parseArguments(static_cast<int>(words.size()), argv.data(), &lock);
+    }
+    // What another parse left while this one opened gives way, as at any parse's start;
+    // the globals this parse set stay.
+    releaseInputs(sharedState(), 0);
+    FnParseState& shared = sharedState();
+    shared.inputs = std::move(own.inputs);
+    shared.inputStreams = std::move(own.inputStreams);
+    shared.filterGraphs = std::move(own.filterGraphs);
+    shared.collected = std::move(own.collected);
     return ret >= 0 ? fnopt_TakeFirstInput() : nullptr;
 }
 
-extern "C" {
+namespace {
 
-int fnopt_ParseArguments(int argc, char** argv) {
+int parseArguments(int argc, char** argv, std::unique_lock<std::mutex>* lock) {
     try {
         FnSplitContext sc;
         int ret = argv ? splitArguments(sc, argc, argv) : 0;
@@ -480,7 +537,7 @@ int fnopt_ParseArguments(int argc, char** argv) {
             logFailure("Error parsing global options: ", ret);
             return ret;
         }
-        ret = openFiles(sc.inputs, "input");
+        ret = openFiles(sc.inputs, "input", lock);
         if (ret < 0) {
             logFailure("Error opening input files: ", ret);
             return ret;
@@ -496,20 +553,17 @@ int fnopt_ParseArguments(int argc, char** argv) {
     }
 }
 
+} // namespace
+
+extern "C" {
+
+int fnopt_ParseArguments(int argc, char** argv) {
+    return parseArguments(argc, argv, nullptr);
+}
+
 int fnopt_ReleaseAll(int closeInputs) {
-    FnParseState& s = state();
     fnopt_ResetGlobals();
-    s.collected.clear();
-    for (size_t i = 0; i < s.inputs.size(); ++i) {
-        // The first input belongs to whoever took it; every other one is ours to close.
-        const bool handedOut = i == 0 && s.firstTaken;
-        if (closeInputs || !handedOut)
-            avMedia_CloseInputFile(s.inputs[i].file);
-    }
-    s.inputs.clear();
-    s.inputStreams.clear();
-    s.filterGraphs.clear();
-    s.firstTaken = false;
+    releaseInputs(state(), closeInputs);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // through it, and the subtitle overlay on its output.
 #include "video/MpVideoRender.h"
 
-#include "options/FnOptions.h"
 #include "video/SubtitleBlend.h"
 #include "video/VideoEditText.h"
 
@@ -10,6 +9,7 @@
 #include "avMediaInput.h"
 
 extern "C" {
+#include <libavformat/avio.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 }
@@ -17,6 +17,8 @@ extern "C" {
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +32,22 @@ void freeRect(AVSubtitleRect*& rect) {
     av_freep(&rect->text);
     av_freep(&rect->ass);
     av_freep(&rect);
+}
+
+// A watermark is a picture file or an address the engine reads: a FIFO, device or folder
+// named as one would hold the thread that opens it.
+bool watermarkSourceAllowed(const AVWaterMark& mark) {
+    const std::string path(mark.path, strnlen(mark.path, sizeof mark.path));
+    const char* protocol = avio_find_protocol_name(path.c_str());
+    if (protocol && std::strcmp(protocol, "file") != 0)
+        return true;
+    const char* local = path.compare(0, 5, "file:") ? path.c_str() : path.c_str() + 5;
+    struct stat st {};
+    return stat(local, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int abortRequested(void* host) {
+    return static_cast<const IRenderHost*>(host)->is_abort_request() ? 1 : 0;
 }
 
 } // namespace
@@ -83,10 +101,11 @@ bool MpVideoRender::rebuildEditor(const AVEditConf& settings) {
     std::string description;
     if (settings.enableWaterMark && settings.waterMark.path[0] != '\0') {
         description = mpvideo::watermarkDescription(settings.waterMark);
-        {
-            // The option layer's parse state is process-wide; a host parse must not meet this one.
-            std::lock_guard<std::mutex> parsing(fnopt_ParseLock());
+        if (watermarkSourceAllowed(settings.waterMark)) {
+            // The preview's close interrupts the open and every later read of the picture.
+            avMedia_SetInterruptCheck(&abortRequested, &host_);
             spare.watermarkInput = avMedia_ParseInputFileSimple(description.c_str());
+            avMedia_SetInterruptCheck(nullptr, nullptr);
         }
         if (avMediainputfile* mark = spare.watermarkInput) {
             for (int i = 0; i < mark->streamCount; ++i) {

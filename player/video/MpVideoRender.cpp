@@ -20,6 +20,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -58,16 +59,18 @@ std::unique_ptr<IVideoOutput> createVideoRender(IRenderHost& host, QObject* pare
 }
 
 MpVideoRender::MpVideoRender(IRenderHost& host, QObject* parent)
-    : QObject(parent), host_(host), converter_(std::make_unique<TFrameConverter>()) {
+    : QObject(parent), host_(host), converter_(std::make_unique<TFrameConverter>()),
+      sinkLink_(std::make_shared<VideoSinkLink>(static_cast<IVideoSinkList*>(this))) {
     clock_ = [this] { return secondsOf(host_.nowMicros()); };
     frameTimer_.store(now());
 }
 
 MpVideoRender::~MpVideoRender() {
+    // Cut first: a sink going away now finds no list to tell, and none of them is touched
+    // again (one may be half destroyed already).
+    sinkLink_->cut();
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
-        for (IVideoSink* w : widgets_)
-            w->setList(nullptr);
         widgets_.clear();
     }
     for (PictureEntry& e : pictures_) {
@@ -461,10 +464,17 @@ void MpVideoRender::renderSize(int* width, int* height) const {
     const int layout = slot.settings.video3D.outputLayout;
     *width = renderWidth_.load();
     *height = renderHeight_.load();
+    // A doubled view beyond what an int holds is no size at all: no render output.
+    const auto doubled = [](int* side) {
+        if (*side > INT_MAX / 2 || *side < INT_MIN / 2)
+            *side = 0;
+        else
+            *side *= 2;
+    };
     if (stereo && layout == STEREO_OUT_SBS_DOUBLE)
-        *width *= 2;
+        doubled(width);
     if (stereo && layout == STEREO_OUT_TB_DOUBLE)
-        *height *= 2;
+        doubled(height);
 }
 
 void MpVideoRender::displayPicture(PictureEntry& entry) {
@@ -539,7 +549,7 @@ bool MpVideoRender::addWidget(IVideoSink* widget) {
     if (std::find(widgets_.begin(), widgets_.end(), widget) != widgets_.end())
         return false;
     widgets_.push_back(widget);
-    widget->setList(this);
+    widget->joinList(sinkLink_);
     return true;
 }
 
@@ -549,7 +559,7 @@ bool MpVideoRender::removeWidget(IVideoSink* widget) {
     if (it == widgets_.end())
         return false;
     widget->render(nullptr, -1, 0, 0, 1, 1);
-    widget->setList(nullptr);
+    widget->dropList(sinkLink_.get());
     widgets_.erase(it);
     return true;
 }

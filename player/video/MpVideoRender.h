@@ -6,6 +6,7 @@
 // (listener frames, snapshots, preview widgets).
 
 #include "IVideoSink.h"
+#include "control/PlayHandles.h"
 #include "control/PlayInterfaces.h"
 #include "video/ScalerBlock.h"
 #include "video/VideoTiming.h"
@@ -30,11 +31,6 @@ extern "C" {
 struct avMediainputfile;
 class TFrameConverter;
 class TPlanarBuffer;
-
-struct AVFrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
 
 // One video editor with what it was built from.
 struct EditorSlot {
@@ -227,4 +223,5 @@ private:
 
     mutable std::mutex widgetLock_;
     std::vector<IVideoSink*> widgets_;
+    std::shared_ptr<VideoSinkLink> sinkLink_;
 };

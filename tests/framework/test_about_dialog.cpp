@@ -88,6 +88,9 @@ TEST(AboutLines, HomePageShowsALinkABareAddressOrNothingAndSupportALinkOrNothing
 class RecordingInterface : public FwCommonMainWindowInt {
 public:
     void controlAboutDlg(QWidget* client) override { clients << client; }
+    FwAboutDlg::ClientHook hook() {
+        return [this](QWidget* client) { controlAboutDlg(client); };
+    }
     QList<QWidget*> clients;
 };
 
@@ -115,7 +118,7 @@ protected:
 
 TEST_F(AboutDialog, FillsNameVersionLinksAndRightsFromTheProduct) {
     RecordingInterface host;
-    FwAboutDlg dialog(nullptr, &host);
+    FwAboutDlg dialog(nullptr, host.hook());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(label(dialog, "labelProduct")->text(), QStringLiteral("Video <Studio>"));
     EXPECT_EQ(label(dialog, "labelProduct")->textFormat(), Qt::PlainText);
@@ -165,7 +168,7 @@ TEST_F(AboutDialog, TheVersionLayoutFollowsTheSkinsProperties) {
 
 TEST_F(AboutDialog, ALinkColourRefillsBothLinksWithItsStyle) {
     RecordingInterface host;
-    FwAboutDlg dialog(nullptr, &host);
+    FwAboutDlg dialog(nullptr, host.hook());
     EXPECT_FALSE(label(dialog, "labelSupport")->text().contains(QStringLiteral("style")));
     dialog.setProperty("linkFontColor", QColor(Qt::red));
     EXPECT_EQ(dialog.linkFontColor(), QColor(Qt::red));
@@ -244,7 +247,7 @@ TEST_F(AboutDialog, TheMainWindowsAboutEntryRunsItModallyOverTheWindowWithItsInt
          {static_cast<FwMainWindowDialogs*>(&updateOnly),
           static_cast<FwMainWindowDialogs*>(FwStandardMainWindowDialogs::instance())}) {
         SCOPED_TRACE(dialogs == &updateOnly ? "update only" : "standard");
-        FwMainWindowCore::setMainWindowDialogs(dialogs);
+        mp::test::MainWindowDialogsScope seam(dialogs);
         HostWindow window;
         auto* host = new RecordingInterface;
         window.setFwCommonMainWindowInt(host);
@@ -264,7 +267,6 @@ TEST_F(AboutDialog, TheMainWindowsAboutEntryRunsItModallyOverTheWindowWithItsInt
             inside->start(5);
         });
         window.on_about();
-        FwMainWindowCore::setMainWindowDialogs(nullptr);
         EXPECT_EQ(answerer.answeredCount(), 1);
         EXPECT_EQ(title, QStringLiteral("About"));
         EXPECT_EQ(parent, &window);

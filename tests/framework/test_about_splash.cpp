@@ -119,6 +119,29 @@ TEST(SplashPlacement, CentresOnTheScreenAndTruncatesEveryProduct) {
     EXPECT_EQ(FwSplashLayout::scaledRect(QRect(-3, 7, 1, 1), 1.5), QRect(-4, 10, 1, 1));
 }
 
+TEST(SplashPlacement, SizesBeyondTheScreensFreeAreaAreClampedIntoIt) {
+    const QRect free(0, 24, 1280, 1000); // a panel along the top
+    const struct {
+        const char* name;
+        QRect window;
+        QRect fitted;
+    } rows[] = {
+        {"inside stays where it is", {383, 368, 513, 288}, {383, 368, 513, 288}},
+        {"huge is the free area", {-49361, -49489, 100000, 100000}, {0, 24, 1280, 1000}},
+        {"too wide only", {-100, 400, 1500, 200}, {0, 400, 1280, 200}},
+        {"over the panel moves below it", {383, 10, 513, 288}, {383, 24, 513, 288}},
+        {"past the right edge moves back", {1000, 400, 513, 288}, {767, 400, 513, 288}},
+        {"saturated sizes", {-1000, -1000, 2147483647, 2147483647}, {0, 24, 1280, 1000}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FwSplashLayout::fitInto(row.window, free), row.fitted);
+    }
+    // Products beyond int saturate instead of wrapping into a negative size.
+    const QRect huge = FwSplashLayout::windowRect({0, 0, 1280, 1024}, 1.5, 2147483647, 100);
+    EXPECT_EQ(huge.width(), 2147483647);
+}
+
 class Splash : public ::testing::Test {
 protected:
     void SetUp() override { mp::test::qtApp(); }
@@ -157,6 +180,32 @@ TEST_F(Splash, ALayoutFileBesideTheProgramPlacesWindowAndLabelsScaled) {
     EXPECT_EQ(splash.MessageColor(), QStringLiteral("#ffffff"));
     EXPECT_EQ(splash.VersionColor(), QStringLiteral("#00ff00"));
     EXPECT_EQ(splash.CopyRightColor(), QString());
+}
+
+// A layout file of a hundred bytes asked for a 32767 x 32767 window: gigabytes of
+// window buffer.
+TEST_F(Splash, AHugeLayoutSizeIsClampedToTheScreensFreeArea) {
+    const struct {
+        const char* name;
+        const char* size;
+        double zoom;
+    } rows[] = {
+        {"100000 at 96 DPI", "100000", 1.0},
+        {"largest int at 144 DPI", "2147483647", 1.5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        layout.write(QStringLiteral("splashscreen.xml"),
+                     QByteArray("<S><L><Width>") + row.size + "</Width><Height>" + row.size +
+                         "</Height><Message x=\"" + row.size + "\" width=\"" + row.size +
+                         "\"/></L></S>");
+        mp::test::ZoomFactor zoomed(row.zoom);
+        FwSplashScreen splash;
+        const QRect available = splash.screen()->availableGeometry();
+        EXPECT_EQ(splash.geometry(), available);
+        splash.show();
+        EXPECT_EQ(splash.geometry(), available);
+    }
 }
 
 TEST_F(Splash, AMalformedLayoutFileLeavesTheBuiltInLayout) {

@@ -220,6 +220,18 @@ TEST_F(Affiliate, AControlAnswerLargerThanTheLimitIsMalformedAndKeepsTheGate) {
     EXPECT_EQ(awaitedGate(), 1);
 }
 
+// Regression: the limit was checked only after the toolkit had buffered what the server sent.
+TEST_F(Affiliate, AnEndlessControlAnswerIsCutAtTheLimitAndKeepsTheGate) {
+    describeProduct();
+    readAffiliate(QString::fromUtf8(kAffiliateXml));
+    server.enqueue(HttpAnswer::endless("0 "));
+    FwAffiliateInfo* affiliate = FwAffiliateInfo::instance();
+    affiliate->setNetworkAccessManager(&nam);
+    ASSERT_TRUE(affiliate->requestAffiliateControl());
+    EXPECT_EQ(awaitedGate(), 1);
+    EXPECT_LT(server.streamedBytes(), 16 << 20);
+}
+
 TEST_F(Affiliate, NoControlRequestWithoutManagerAddressOrId) {
     describeProduct();
     FwAffiliateInfo* affiliate = FwAffiliateInfo::instance();

@@ -234,6 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeRow{"DigestArrivingAfterTheData",
                    [](PackageServer& s, const QString&) { s.digestDelayMs = 700; }, "OK", true, -1},
         OutcomeRow{"NoContentLength", [](PackageServer& s, const QString&) { s.omitLength = true; },
+                   "OK", true, -1},
+        // Regression: stale bytes without a count got the package appended after them, and
+        // two failure questions came before a clean download.
+        OutcomeRow{"StalePartFileAndA206FromZero",
+                   [](PackageServer& s, const QString& f) {
+                       s.partialFromZero = true;
+                       writeFile(f + QStringLiteral("/setup.exe.part2"), QByteArray(1000, 'j'));
+                   },
                    "OK", true, -1}),
     [](const ::testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
 

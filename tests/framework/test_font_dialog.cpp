@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QtTest/QTest>
@@ -70,6 +71,57 @@ TEST_F(FontDialog, AGivenFontSelectsItsFamilyStyleAndSizeAndDrawsTheSample) {
     EXPECT_TRUE(sample.underline());
     EXPECT_FALSE(sample.strikeOut());
     EXPECT_EQ(dialog.sampleEdit()->text(), QStringLiteral("AaBbYyZz"));
+}
+
+// A plain font's style text is "Normal", which the database never lists; the first row
+// ("Oblique", "Condensed Italic") was selected while the sample stayed upright.
+TEST_F(FontDialog, AGivenFontSelectsTheStyleItResolvesTo) {
+    const struct {
+        const char* family;
+        bool bold, italic;
+        const char* style;
+    } rows[] = {
+        {"DejaVu Sans", false, false, "Book"},
+        {"DejaVu Sans Mono", false, false, "Book"},
+        {"DejaVu Serif", false, false, "Book"},
+        {"DejaVu Sans", false, true, "Oblique"},
+        {"DejaVu Sans Mono", true, true, "Bold Oblique"},
+        {"DejaVu Serif", false, true, "Italic"},
+        {"DejaVu Serif", true, false, "Bold"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.family) + " " + row.style);
+        QFont asked = font(QLatin1String(row.family), 12, row.bold);
+        asked.setItalic(row.italic);
+        FwFontDialog dialog(asked);
+        EXPECT_EQ(dialog.familyList()->currentText(), QLatin1String(row.family));
+        EXPECT_EQ(dialog.styleList()->currentText(), QLatin1String(row.style));
+        const QFontInfo sample(dialog.currentFont());
+        EXPECT_EQ(sample.family(), QLatin1String(row.family));
+        EXPECT_EQ(sample.bold(), row.bold);
+        EXPECT_EQ(sample.italic(), row.italic);
+        EXPECT_EQ(sample.pointSize(), 12);
+        dialog.done(QDialog::Accepted);
+        EXPECT_EQ(dialog.selectedFont(), dialog.currentFont());
+    }
+}
+
+// "Condensed Bold Oblique" was cut and the lists scrolled sideways.
+TEST_F(FontDialog, TheListsShowTheirLongestRowsWhole) {
+    mp::test::ZoomFactor zoom(1.0);
+    for (const QString& family : {kSans, QStringLiteral("DejaVu Sans Mono"), kSerif}) {
+        SCOPED_TRACE(family.toStdString());
+        FwFontDialog dialog(font(family, 12));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (FwFontListView* list : {dialog.styleList(), dialog.sizeList()}) {
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            for (const QString& row : list->model()->stringList())
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(row), list->viewport()->width())
+                    << row.toStdString();
+        }
+        EXPECT_FALSE(dialog.familyList()->horizontalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(FontDialog, AFontInPixelsIsAskedAtThePointSizeItResolvesTo) {

@@ -549,10 +549,10 @@ TEST_F(MainWindow, TheCallbackInterfaceIsOwnedReplacedAndNeverNull) {
     EXPECT_TRUE(deleted);
     ASSERT_NE(window.fwCommonMainWindowInt(), nullptr);
     window.fwCommonMainWindowInt()->controlAboutDlg(nullptr);
-    FwMainWindowDialogs* dialogs = FwMainWindowCore::mainWindowDialogs();
-    FwMainWindowCore::setMainWindowDialogs(nullptr);
-    window.on_about(); // no about dialog installed: nothing, and no null call
-    FwMainWindowCore::setMainWindowDialogs(dialogs);
+    {
+        mp::test::MainWindowDialogsScope none(nullptr);
+        window.on_about(); // no about dialog installed: nothing, and no null call
+    }
 
     NativeHost native;
     EXPECT_EQ(native.fwCommonMainWindowInt()->nativeMainWindow(), &native);
@@ -616,8 +616,6 @@ TEST_F(MainWindow, TheLinkColourGoesIntoTheApplicationPalette) {
 // Stands in for the update and about dialogs that plug into the main windows.
 class FakeDialogs : public FwMainWindowDialogs {
 public:
-    FakeDialogs() { FwMainWindowCore::setMainWindowDialogs(this); }
-    ~FakeDialogs() override { FwMainWindowCore::setMainWindowDialogs(nullptr); }
     FwDialogBase* createUpdateCheckProgress(QWidget* window, const QString& title,
                                             const QString& message) override {
         texts << title << message;
@@ -642,6 +640,8 @@ public:
     bool closeWindow = false;
     QWidget* aboutOver = nullptr;
     FwCommonMainWindowInt* aboutCallbacks = nullptr;
+    // Installed while the fake lives; the set before it comes back after.
+    mp::test::MainWindowDialogsScope seam{this};
 };
 
 // The window side of the update check with the framework started on a product whose

@@ -12,9 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <map>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -131,9 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ResumeRow{"Matching", "1000", 1000, 1000},
                       ResumeRow{"WithColonTail", "1000:2000000", 1000, 1000},
                       ResumeRow{"SizeDiffers", "1000", 999, 0},
+                      // The count is saved now and then, so the data may have run ahead.
+                      ResumeRow{"DataRanAhead", "1000", 1500, 1000},
                       ResumeRow{"NoPartFile", "1000", -1, 0}, ResumeRow{"Letters", "abc", 1000, 0},
                       ResumeRow{"Negative", "-5", 1000, 0}, ResumeRow{"Empty", "", 0, 0}),
     [](const ::testing::TestParamInfo<ResumeRow>& info) { return std::string(info.param.name); });
+
+TEST_F(PackageDownload, BytesPastTheSavedCountAreDroppedBeforeTheDownloadResumes) {
+    QDir().mkpath(path(""));
+    QByteArray held = srv.package.left(1000);
+    held += QByteArray(700, 'x'); // written after the last count that was saved
+    writeFile(path("setup.exe.part2"), held);
+    writeFile(path("setup.exe.part1"), "1000");
+    auto d = make();
+    EXPECT_EQ(d->loadResumeState(), 1000);
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    EXPECT_EQ(readFile(path("setup.exe")), srv.package);
+    EXPECT_EQ(srv.rangeRequests(), 1);
+}
 
 TEST_F(PackageDownload, AServerThatIgnoresTheRangeRestartsTheFileFromZero) {
     QDir().mkpath(path(""));
@@ -272,6 +292,16 @@ TEST_F(PackageDownload, APackageOnDiskCountsOnlyWithAMatchingDigest) {
     }
 }
 
+TEST_F(PackageDownload, APackageChangedAfterItsCheckIsNeverHandedOver) {
+    auto d = make();
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    writeFile(path("setup.exe"), "changed after the check");
+    EXPECT_FALSE(d->openVerifiedPackage());
+    QFile::remove(path("setup.exe"));
+    ASSERT_TRUE(QFile::link(folder.path() + QStringLiteral("/elsewhere"), path("setup.exe")));
+    EXPECT_FALSE(d->openVerifiedPackage());
+}
+
 TEST_F(PackageDownload, AReplacedPackageIsOnlyEverAVerifiedOne) {
     QDir().mkpath(path(""));
     writeFile(path("setup.exe"), "an older package");
@@ -279,6 +309,180 @@ TEST_F(PackageDownload, AReplacedPackageIsOnlyEverAVerifiedOne) {
     EXPECT_EQ(run(*d), std::optional<bool>(true));
     EXPECT_EQ(readFile(path("setup.exe")), srv.package);
 }
+
+// Regression: the part files followed links planted in the download folder, so the
+// package overwrote the file behind part2 and the count the file behind part1.
+struct PlantedRow {
+    const char* name;
+    bool hardLinks; // else symbolic links
+};
+
+class PlantedPartFiles : public PackageDownload,
+                         public ::testing::WithParamInterface<PlantedRow> {};
+
+TEST_P(PlantedPartFiles, AreReplacedAndTheFilesBehindThemAreLeftAlone) {
+    QDir().mkpath(path(""));
+    const QString data = folder.path() + QStringLiteral("/elsewhere-data");
+    const QString count = folder.path() + QStringLiteral("/elsewhere-count");
+    writeFile(data, srv.package.left(1000)); // looks like a held start of the package
+    writeFile(count, "1000");
+    const auto plant = [&](const QString& target, const QString& link) {
+        const QByteArray from = QFile::encodeName(target);
+        const QByteArray to = QFile::encodeName(link);
+        ASSERT_EQ(GetParam().hardLinks ? ::link(from, to) : ::symlink(from, to), 0);
+    };
+    plant(data, path("setup.exe.part2"));
+    plant(count, path("setup.exe.part1"));
+
+    auto d = make();
+    EXPECT_EQ(d->loadResumeState(), 0);
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    EXPECT_EQ(readFile(path("setup.exe")), srv.package);
+    EXPECT_EQ(readFile(data), srv.package.left(1000));
+    EXPECT_EQ(readFile(count), "1000");
+    EXPECT_EQ(srv.rangeRequests(), 0);
+
+    // Cancelled midway, the saved state lands in files of its own as well.
+    QFile::remove(path("setup.exe"));
+    plant(data, path("setup.exe.part2"));
+    plant(count, path("setup.exe.part1"));
+    srv.cutAfter = 5000;
+    auto cut = make();
+    EXPECT_EQ(run(*cut), std::optional<bool>(false));
+    EXPECT_FALSE(QFileInfo(path("setup.exe.part2")).isSymLink());
+    EXPECT_FALSE(QFileInfo(path("setup.exe.part1")).isSymLink());
+    EXPECT_EQ(readFile(data), srv.package.left(1000));
+    EXPECT_EQ(readFile(count), "1000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlantedPartFiles,
+                         ::testing::Values(PlantedRow{"SymbolicLinks", false},
+                                           PlantedRow{"HardLinks", true}),
+                         [](const ::testing::TestParamInfo<PlantedRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Regression: with stale bytes in part2 and no part1, a server answering 206 "bytes 0-"
+// to a request without a range got the package appended after them.
+TEST_F(PackageDownload, AStalePartFileWithoutACountIsDroppedBeforeTheFirstByte) {
+    QDir().mkpath(path(""));
+    writeFile(path("setup.exe.part2"), QByteArray(1000, 'j'));
+    srv.partialFromZero = true;
+    auto d = make();
+    EXPECT_EQ(d->loadResumeState(), 0);
+    EXPECT_EQ(run(*d), std::optional<bool>(true));
+    EXPECT_EQ(readFile(path("setup.exe")), srv.package);
+    EXPECT_EQ(srv.rangeRequests(), 0);
+}
+
+// Regression: the digest answer was capped only after the toolkit had buffered what the
+// server sent, and an endless one cost hundreds of megabytes.
+TEST_F(PackageDownload, AnEndlessDigestAnswerIsCutAtItsCapAndCountsAsMissing) {
+    srv.endlessDigest = true;
+    auto d = make();
+    EXPECT_EQ(run(*d), std::optional<bool>(false));
+    EXPECT_TRUE(d->expectedDigest().isEmpty());
+    // What the client took before it stopped: the cap and the sockets' own buffers.
+    EXPECT_LT(srv.server.streamedBytes(), 16 << 20);
+    EXPECT_FALSE(QFile::exists(path("setup.exe")));
+}
+
+QString downloadHelperPath() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+           QStringLiteral("/fw_download_memory_helper");
+}
+
+// What the helper printed: "key=value" words.
+std::map<std::string, qint64> helperReport(const QByteArray& line) {
+    std::map<std::string, qint64> values;
+    for (const QByteArray& word : line.trimmed().split(' ')) {
+        const int equals = word.indexOf('=');
+        if (equals > 0)
+            values[word.left(equals).toStdString()] = word.mid(equals + 1).toLongLong();
+    }
+    return values;
+}
+
+struct LargeRow {
+    const char* name;
+    qint64 cancelAt; // -1: to the end
+};
+
+class LargePackage : public ::testing::TestWithParam<LargeRow> {};
+
+// Regression: a 1 GiB package peaked at 1.4 GB of resident memory and froze the event loop
+// for seconds; the download runs in a helper process so that its growth is measured alone.
+TEST_P(LargePackage, IsDownloadedInBoundedMemoryAndCancelIsAnsweredDuringTheTransfer) {
+    const LargeRow& row = GetParam();
+    QtAppFirst app;
+    QTemporaryDir dir;
+    const qint64 size = qint64(1) << 30;
+    const QString sparse = dir.filePath(QStringLiteral("served.bin"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // a hole: zeros that take no disk
+    }
+    mp::test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    server.setHandler([&](const HttpRequest& r) {
+        if (r.path().endsWith(".md5")) // MD5 of 1 GiB of zeros
+            return mp::test::HttpAnswer::withBody("cd573cfaace07e7949bc0c46028904ff  big.bin\n");
+        return mp::test::HttpAnswer::streamedFile(sparse);
+    });
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The sanitizer's quarantine of freed blocks would count as the download's memory.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) +
+                   QStringLiteral(":quarantine_size_mb=8:thread_local_quarantine_size_kb=64"));
+    helper.setProcessEnvironment(env);
+    const QString downloads = dir.filePath(QStringLiteral("downloads"));
+    QStringList args{server.url(QStringLiteral("/pkg/big.bin")).toString(), downloads};
+    if (row.cancelAt >= 0)
+        args << QString::number(row.cancelAt);
+    helper.start(downloadHelperPath(), args);
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QEventLoop loop;
+    QObject::connect(&helper, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(helper.state(), QProcess::NotRunning) << "the helper did not finish";
+    const QByteArray output = helper.readAllStandardOutput();
+    ASSERT_EQ(helper.exitCode(), 0)
+        << output.toStdString() << helper.readAllStandardError().toStdString();
+    auto report = helperReport(output);
+    std::printf("%s", output.constData());
+
+    EXPECT_LT(report["growth_kb"], 64 * 1024) << output.toStdString();
+    EXPECT_GT(report["growth_kb"], 0) << output.toStdString();
+    const QString package = downloads + QStringLiteral("/big.bin");
+    if (row.cancelAt < 0) {
+        EXPECT_EQ(report["verified"], 1);
+        EXPECT_EQ(QFileInfo(package).size(), size);
+        EXPECT_FALSE(QFile::exists(package + QStringLiteral(".part2")));
+        EXPECT_FALSE(QFile::exists(package + QStringLiteral(".part1")));
+    } else {
+        // Cancel took effect while the package was still coming, and the held count is
+        // the one saved.
+        EXPECT_EQ(report["cancelled"], 1);
+        const qint64 held = QFileInfo(package + QStringLiteral(".part2")).size();
+        EXPECT_GE(held, row.cancelAt);
+        EXPECT_LT(held, size);
+        EXPECT_EQ(report["received"], held);
+        EXPECT_EQ(readFile(package + QStringLiteral(".part1")), QByteArray::number(held));
+        EXPECT_FALSE(QFile::exists(package));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LargePackage,
+                         ::testing::Values(LargeRow{"Whole", -1},
+                                           LargeRow{"CancelledAtAQuarter", qint64(1) << 28}),
+                         [](const ::testing::TestParamInfo<LargeRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct AddressRow {
     const char* name;
@@ -316,7 +520,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "update_package.msi"},
         AddressRow{"TrailingSlash", "https://h.invalid/pkg/", false, true, "update_package"},
         AddressRow{"Control", "https://h.invalid/pkg/a%0Ab.exe", false, true, "update_package.exe"},
-        AddressRow{"Encoded", "https://h.invalid/pkg/set%20up.exe", false, true, "set up.exe"}),
+        AddressRow{"Encoded", "https://h.invalid/pkg/set%20up.exe", false, true, "set up.exe"},
+        // Regression: format and bidirectional controls made names that show as others.
+        AddressRow{"RightToLeftOverride", "https://h.invalid/pkg/setup%E2%80%AEexe.txt", false,
+                   true, "update_package.txt"},
+        AddressRow{"RightToLeftIsolate", "https://h.invalid/pkg/a%E2%81%A7b.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"LeftToRightMark", "https://h.invalid/pkg/a%E2%80%8Eb.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"ZeroWidthSpace", "https://h.invalid/pkg/set%E2%80%8Bup.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"ArabicLetterMark", "https://h.invalid/pkg/a%D8%9Cb.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"LineSeparator", "https://h.invalid/pkg/a%E2%80%A8b.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"ByteOrderMark", "https://h.invalid/pkg/set%EF%BB%BFup.exe", false, true,
+                   "update_package.exe"},
+        AddressRow{"PlainUnicode", "https://h.invalid/pkg/%C3%BCbung.exe", false, true,
+                   "\xC3\xBC"
+                   "bung.exe"}),
     [](const ::testing::TestParamInfo<AddressRow>& info) { return std::string(info.param.name); });
 
 TEST(PackageDownloadText, SizesAndDigests) {

@@ -162,6 +162,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error code: 401."}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
+struct HugeAnswerRow {
+    const char* name;
+    qint64 length; // -1: without end and without a length
+};
+
+class HugeAnswer : public UpdateCheck, public ::testing::WithParamInterface<HugeAnswerRow> {};
+
+// Regression: the answer's cap was checked only after the toolkit had buffered what the
+// server sent, so a 256 MiB answer still cost about 200 MB before it was refused.
+TEST_P(HugeAnswer, IsRefusedAtTheCapAsAServerError) {
+    HttpAnswer huge = HttpAnswer::endless("<update available=\"1\"><history>");
+    huge.bodyLength = GetParam().length;
+    server.setDefaultAnswer(huge);
+    const auto [newVersion, reason] = check();
+    EXPECT_FALSE(newVersion);
+    EXPECT_EQ(reason, QStringLiteral("Server response error."));
+    // What the client took: the cap and the sockets' own buffers, not the answer.
+    EXPECT_LT(server.streamedBytes(), 16 << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HugeAnswer,
+                         ::testing::Values(HugeAnswerRow{"WithoutEnd", -1},
+                                           HugeAnswerRow{"Of256MiB", qint64(256) << 20}),
+                         [](const ::testing::TestParamInfo<HugeAnswerRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(UpdateCheck, ARefusedConnectionIsReportedAsAConnectionError) {
     describeProduct(QStringLiteral("http://127.0.0.1:%1/update").arg(HttpTestServer::unusedPort()));
     const auto [newVersion, reason] = check();

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -236,6 +237,39 @@ TEST_F(UpdateFlow, APackageOnDiskWithoutADigestToCheckItAgainstCountsAsAbsent) {
     dialog.exec();
     EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_TRUE(dialog.needDownload());
+    EXPECT_TRUE(recorder.urls().isEmpty());
+}
+
+// Regression: while the digest of a package on disk was checked, "Update Now" greyed both
+// buttons for up to a minute with no sign of work.
+TEST_F(UpdateFlow, UpdateNowShowsTheCheckOfAPackageOnDiskAsWorkAndGivesUpToOfferTheDownload) {
+    ASSERT_TRUE(offer());
+    writeFile(package(), srv.package);
+    srv.digestDelayMs = 60000; // the digest server stalls
+    FwUpdateDialog dialog;
+    EXPECT_EQ(FwUpdateDialog::kDefaultCheckTimeLimitMs, 10000);
+    dialog.setCheckTimeLimit(300);
+    ASSERT_TRUE(dialog.setUpdateInfo(Framework::applicationUpdate()));
+    ASSERT_TRUE(dialog.isCheckingPackage());
+    auto* busy = dialog.findChild<QProgressBar*>(QStringLiteral("progressChecking"));
+    ASSERT_NE(busy, nullptr);
+    bool sawWork = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_FALSE(busy->isVisible());
+        dialog.findChild<QPushButton*>("btnUpdateNow")->click();
+        sawWork = busy->isVisible() && busy->maximum() == 0 &&
+                  dialog.cursor().shape() == Qt::BusyCursor &&
+                  !dialog.findChild<QPushButton*>("btnUpdateNow")->isEnabled() &&
+                  !dialog.findChild<QPushButton*>("btnRemindMeLater")->isEnabled() &&
+                  dialog.findChild<QLabel*>("label")->text().startsWith(
+                      QStringLiteral("Checking the update package"));
+    });
+    EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
+    EXPECT_TRUE(sawWork);
+    EXPECT_FALSE(dialog.isCheckingPackage());
+    EXPECT_TRUE(dialog.needDownload());
+    EXPECT_FALSE(dialog.isInstallNow());
+    EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_TRUE(recorder.urls().isEmpty());
 }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 namespace {
 
 TEST(FrameworkDemo, ItsScreenshotShowsTheSkinnedMainWindow) {
@@ -41,23 +43,34 @@ TEST(FrameworkDemo, ItsScreenshotShowsTheSkinnedMainWindow) {
     ASSERT_EQ(shot.size(), QSize(640, 400));
 
     // The skin's colours: caption 28 pixels high, the menu strip 26 below it.
+    const QColor caption(0x20, 0x50, 0xa0), strip(0xe4, 0xeb, 0xf5);
     const struct {
         const char* what;
         QPoint at;
         QColor colour;
     } points[] = {
-        {"caption", {320, 3}, QColor(0xa0, 0x20, 0x20)},
-        {"menu strip right of the menus", {560, 41}, QColor(0x20, 0xa0, 0x60)},
-        {"close button", {632, 14}, QColor(0xc0, 0x40, 0x40)},
-        {"content", {320, 300}, QColor(0xf0, 0xf0, 0xf0)},
+        {"caption", {320, 3}, caption},
+        {"menu strip right of the menus", {560, 41}, strip},
+        {"content", {320, 300}, QColor(0xf4, 0xf4, 0xf4)},
     };
     for (const auto& p : points)
         EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.what;
-    // The menu titles are drawn in the strip: not every pixel of its left end is green.
-    int other = 0;
-    for (int x = 4; x < 160; ++x)
-        other += shot.pixelColor(x, 41) != QColor(0x20, 0xa0, 0x60) ? 1 : 0;
-    EXPECT_GT(other, 5);
+    const auto count = [&](const QRect& area, const std::function<bool(const QColor&)>& is) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += is(shot.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto white = [](const QColor& c) { return c == QColor(Qt::white); };
+    // The window icon at the caption's left end and a white glyph on each of the three
+    // buttons at its right end (28 pixels wide each), not blank blocks.
+    EXPECT_GT(count(QRect(2, 4, 22, 20), white), 40) << "window icon";
+    for (int button = 0; button < 3; ++button)
+        EXPECT_GT(count(QRect(640 - 28 * (button + 1), 2, 28, 24), white), 8)
+            << "button " << button;
+    // The menu titles are drawn in the strip: not every pixel of its left end is its colour.
+    EXPECT_GT(count(QRect(4, 41, 156, 1), [&](const QColor& c) { return c != strip; }), 5);
 }
 
 } // namespace

@@ -174,12 +174,13 @@ TEST_P(CompositeCase, DeliversWhatItsRecordDescribesEndsAndSeeksWhereAsked) {
 }
 
 const CaseRow kCases[] = {
-    // The pad's length ends it inside a merge too: 3 s of a, then 1 s of black and silence.
+    // The pad's length ends it inside a merge too: 3 s of a (until its last sound frame
+    // is over), then 1 s of black and silence.
     {"MergeEndsAtTheLengthOfAPaddedPart",
      "merge=fn:normal=fn:{a},fn:pad=pv:0:320:240:25:1\\,pa:8:3:44100\\,dur:1000",
      {V, A},
      4.0,
-     {{0, 99, 101, 3.9, 3.97}, {1, 130, 140, 3.4, 4.0}}},
+     {{0, 99, 101, 3.9, 3.99}, {1, 130, 140, 3.4, 4.0}}},
     // A video named as the subtitle, or subtitles aimed at audio: the pair is refused and
     // the file plays as it is.
     {"Sub2vRefusesAVideoNamedAsTheSubtitle",

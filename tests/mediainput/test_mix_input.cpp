@@ -149,6 +149,44 @@ TEST_F(LastOutputMix, AnInputEndingAheadOfTheSlowestStreamWaitsForItToCatchUp) {
     EXPECT_GE(frames[1], 24);
 }
 
+// Whichever stream is the slowest, the input that holds it hands out its next packet, of
+// any of its streams: the packet keeps the place of its own stream, or a loop or merge
+// around the mix shifts it as another stream and drops it.
+TEST(MixInput, EachPacketCarriesThePlaceOfItsOwnStreamNotOfTheSlowest) {
+    struct Row {
+        const char* items;
+        std::vector<int> places; // of a's video, a's audio, a's video again
+    };
+    for (const Row& row : {Row{"", {0, 1, 0}}, Row{"sts:1:2:0", {2, 0, 2}}}) {
+        SCOPED_TRACE(row.items);
+        ParallelInput mix;
+        mix.parseParams(row.items);
+        auto* a = new FakeMediaInput();
+        auto* b = new FakeMediaInput();
+        a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+        a->addFakeStream(AVMEDIA_TYPE_AUDIO);
+        b->addFakeStream(AVMEDIA_TYPE_AUDIO);
+        a->addPacket(0, 0);
+        a->addPacket(1, 5);
+        a->addPacket(0, 20);
+        b->addPacket(0, 50);
+        mix.addInput(a);
+        mix.addInput(b);
+        mix.onParsed();
+        ASSERT_EQ(mix.streamCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            mix.streamAt(i)->setUsed(true);
+        AVPacket* pkt = av_packet_alloc();
+        std::vector<int> places;
+        for (int i = 0; i < 3 && mix.getPacket(pkt) >= 0; ++i) {
+            places.push_back(pkt->stream_index);
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        EXPECT_EQ(places, row.places);
+    }
+}
+
 TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
     auto file = mp::test::parseKept("mix=fn:" + mp::test::mediaPath("h264_aac.mp4") +
                                     ",fn:" + mp::test::mediaPath("audio.wav"));

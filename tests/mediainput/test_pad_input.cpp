@@ -195,8 +195,8 @@ TEST(PadInput, WithoutALimitItKeepsGoingAndMeasuresWhatItGave) {
     auto seen = readFrames(file.get(), 50);
     ASSERT_EQ(seen.size(), 50u);
     EXPECT_EQ(seen.back().pts, 49 * 40000);
-    // From the first packet to the last one handed back.
-    EXPECT_EQ(file->input->duration(), 49 * 40000);
+    // From the first picture to the end of the last one given: 50 pictures of 40 ms.
+    EXPECT_EQ(file->input->duration(), 50 * 40000);
 }
 
 } // namespace

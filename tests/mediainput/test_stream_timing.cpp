@@ -122,6 +122,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {kUnknown, 0, true, 0, WindowState::FirstPastEnd, kEnd + 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class PartEnd : public ::testing::TestWithParam<WindowRow> {};
+
+TEST_P(PartEnd, KeepsNothingFromTheEndOn) {
+    const WindowRow& r = GetParam();
+    WindowCut cut;
+    for (size_t i = 0; i < r.outputs.size(); ++i) {
+        const Output& o = r.outputs[i];
+        SCOPED_TRACE(i);
+        const bool audio = o.samples > 0;
+        const CutResult res =
+            cutAtPartEnd(cut, o.t, r.windowEnd, audio, audio ? r.rate : 0, o.samples);
+        EXPECT_EQ(res.keep, o.keep);
+        EXPECT_EQ(res.samples, o.keptSamples);
+        EXPECT_EQ(cut.state, o.state);
+        EXPECT_EQ(cut.lastOut, o.lastOut);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PartEnd,
+    ::testing::Values(WindowRow{"a_picture_at_the_end_is_the_next_parts",
+                                kEnd,
+                                0,
+                                {{kEnd - 40000, 0, true, 0, WindowState::Inside, kEnd - 40000},
+                                 {kEnd + 0, 0, false, 0, WindowState::PastEnd, kEnd},
+                                 {kEnd + 40000, 0, false, 0, WindowState::PastEnd, kEnd}}},
+                      // 1024 samples at 48 kHz from 1.99 s: 480 of them lie before 2 s.
+                      WindowRow{
+                          "sound_across_the_end_is_cut_there",
+                          kEnd,
+                          48000,
+                          {{kEnd - 10000, 1024, true, 480, WindowState::FirstPastEnd, kEnd - 10000},
+                           {kEnd + 11333, 1024, false, 1024, WindowState::PastEnd, kEnd}}},
+                      WindowRow{"sound_first_seen_past_the_end_ends_the_stream",
+                                kEnd,
+                                48000,
+                                {{kEnd + 500000, 1024, false, 1024, WindowState::PastEnd, kEnd}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StreamEndTime, IsTheExpectedNextTimeWhenTheLargestOutputIsJustPastIt) {
     EXPECT_EQ(streamEndTime(10 * kSecond, 12 * kSecond), 10 * kSecond);
     EXPECT_EQ(streamEndTime(10 * kSecond, 10 * kSecond + kEndTimeSlack), 10 * kSecond);

@@ -139,3 +139,31 @@ gen attach.mkv \
     -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \
     -attach subs.srt -metadata:s:t mimetype=text/plain -metadata:s:t filename=../evil.srt \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f matroska
+
+# Composite timelines: clips that differ where real files differ. Two seconds each unless
+# said: 25 fps with 44.1 kHz stereo; MJPEG at 30 fps with 48 kHz mono PCM; 8 fps with
+# B-frames and a key frame every 3.75 s, 48 kHz 5.1, for thirteen seconds (trims); open-GOP
+# MPEG-2 at 29.97 fps with 11,025 Hz mono in a transport stream (its times start late);
+# MPEG-2 with MPEG audio in a program stream.
+gen tl_a25.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4
+gen tl_b30.mkv \
+    -f lavfi -i testsrc2=size=320x240:rate=30:duration=2 \
+    -f lavfi -i sine=frequency=660:sample_rate=48000:duration=2 \
+    -c:v mjpeg -pix_fmt yuvj420p -q:v 8 -c:a pcm_s16le -ac 1 -f matroska
+gen tl_c8_51.mp4 \
+    -f lavfi -i testsrc2=size=160x120:rate=8:duration=13 \
+    -f lavfi -i sine=frequency=330:sample_rate=48000:duration=13 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 30 -bf 2 \
+    -c:a aac -b:a 128k -ac 6 -channel_layout 5.1 -shortest -f mp4
+gen tl_late.ts \
+    -f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=2 \
+    -f lavfi -i sine=frequency=550:sample_rate=11025:duration=2 \
+    -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a aac -b:a 32k -ac 1 -f mpegts
+gen tl_dvd.mpg \
+    -f lavfi -i testsrc2=size=352x288:rate=25:duration=2 \
+    -f lavfi -i sine=frequency=770:sample_rate=48000:duration=2 \
+    -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a mp2 -b:a 128k -ac 2 -f vob

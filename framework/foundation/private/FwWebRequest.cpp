@@ -70,13 +70,18 @@ QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
     // between two bytes, which a slow server never lets grow.
     if (timeoutMs > 0)
         QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply](qint64 received, qint64 total) {
-                         if (received <= kMaxAnswerBytes && total <= kMaxAnswerBytes)
-                             return;
-                         reply->setProperty(kTooLargeProperty, true);
-                         reply->abort();
-                     });
+    // The toolkit holds at most one byte past the cap and stops reading the socket there,
+    // so an answer without end costs no more than the cap while it is refused.
+    reply->setReadBufferSize(kMaxAnswerBytes + 1);
+    auto bound = [reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (reply->bytesAvailable() <= kMaxAnswerBytes && announced <= kMaxAnswerBytes)
+            return;
+        reply->setProperty(kTooLargeProperty, true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, bound);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, bound);
     return reply;
 }
 

@@ -25,8 +25,8 @@ bool isWebAddress(const QUrl& url);
 QString maskedAddress(const QString& address);
 // POSTs a form body; null when there is no manager or the address is no web address.
 // The reply is aborted once timeoutMs have passed since the post; 0 waits as long as the
-// network does. The answer is aborted once it grows
-// past kMaxAnswerBytes (see answerTooLarge).
+// network does. The answer is held until it is read, and aborted as soon as it announces or
+// holds more than kMaxAnswerBytes (see answerTooLarge).
 QNetworkReply* postForm(QNetworkAccessManager* manager, const QString& address,
                         const QByteArray& body, int timeoutMs = 0);
 // True when postForm aborted the reply because its answer was too large.

@@ -214,11 +214,27 @@ int BaseInputProxy::getPacket(AVPacket* packet) {
         return -1;
     int ret = source->getPacket(packet);
     if (ret >= 0) {
-        translatePacketStream(packet);
-        if (sts_.empty())
-            packet->stream_index = slowest_;
+        // The packet is the source's next one, of whichever of its streams: its place in the
+        // flat table is the source's first place plus its own index, not the slowest one.
+        lastInnerIndex_ = packet->stream_index;
+        const int flat = flatPosition(source, packet->stream_index);
+        const int position = flat < 0 ? -1 : findListedStream(flat);
+        if (MediaStream* st = position >= 0 ? streamAt(position) : nullptr)
+            packet->stream_index = st->index();
     }
     return ret;
+}
+
+int BaseInputProxy::flatPosition(const MediaInputBase* source, int innerIndex) const {
+    int first = 0;
+    for (const auto& in : inputs_) {
+        if (!in)
+            continue;
+        if (in.get() == source)
+            return innerIndex >= 0 && innerIndex < in->streamCount() ? first + innerIndex : -1;
+        first += in->streamCount();
+    }
+    return -1;
 }
 
 int BaseInputProxy::pushPacket(AVPacket* packet) {

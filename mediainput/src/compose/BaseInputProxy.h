@@ -67,6 +67,9 @@ protected:
     void translatePacketStream(AVPacket* packet);
     // Position of an inner stream index in the sts list (the index itself without one).
     int findListedStream(int innerIndex) const;
+    // Index in the flat table of a mix of the source input's stream innerIndex; -1 when the
+    // source is not an inner input or has no such stream.
+    int flatPosition(const MediaInputBase* source, int innerIndex) const;
     // Leaves a null slot; wrappers and routes to that input's streams are cleared.
     void deleteInput(int index);
     void deleteAllInputs();

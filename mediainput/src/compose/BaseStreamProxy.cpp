@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/frame.h>
 }
 
 MediaStream* BaseStreamProxy::innermostStream(MediaStream* stream) {
@@ -62,12 +63,35 @@ void BaseStreamProxy::close() {
 }
 
 bool BaseStreamProxy::isEOF() {
-    return inner_ ? inner_->isEOF() : true;
+    return cut_.state == timing::WindowState::PastEnd || !inner_ || inner_->isEOF();
 }
 
 void BaseStreamProxy::seekto(int64_t microseconds) {
+    cut_ = timing::WindowCut{};
     if (inner_)
         inner_->seekto(microseconds);
+}
+
+void BaseStreamProxy::setOutputEnd(int64_t end) {
+    outputEnd_ = end;
+    cut_ = timing::WindowCut{};
+}
+
+bool BaseStreamProxy::keepBeforeOutputEnd(AVFrame** frame, bool audio) {
+    AVFrame* f = *frame;
+    if (outputEnd_ == INT64_MAX || !f || f->pts == AV_NOPTS_VALUE)
+        return true;
+    // The same cut as a trim window's inside a timeline.
+    const timing::CutResult cut =
+        timing::cutAtPartEnd(cut_, f->pts - givenOffset_, outputEnd_, audio,
+                             audio ? f->sample_rate : 0, audio ? f->nb_samples : 0);
+    if (cut.keep) {
+        if (audio)
+            f->nb_samples = cut.samples;
+        return true;
+    }
+    av_frame_free(frame);
+    return false;
 }
 
 bool BaseStreamProxy::pushPacket(AVPacket* packet) {
@@ -100,11 +124,11 @@ bool BaseStreamProxy::getPacket(AVPacket* packet) {
 }
 
 bool BaseStreamProxy::getVideoFrame(AVFrame** frame) {
-    return inner_ && inner_->getVideoFrame(frame);
+    return inner_ && inner_->getVideoFrame(frame) && keepBeforeOutputEnd(frame, false);
 }
 
 bool BaseStreamProxy::getAudioFrame(AVFrame** frame) {
-    return inner_ && inner_->getAudioFrame(frame);
+    return inner_ && inner_->getAudioFrame(frame) && keepBeforeOutputEnd(frame, true);
 }
 
 bool BaseStreamProxy::getSubtitle(AVSubtitle* subtitle) {
@@ -147,6 +171,7 @@ int64_t BaseStreamProxy::packetTime(int64_t pts) {
 }
 
 void BaseStreamProxy::setTimeOffset(int64_t offset) {
+    givenOffset_ = offset;
     if (inner_)
         inner_->setTimeOffset(offset);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MediaStream.h"
+#include "StreamTiming.h"
 
 class BaseStreamProxy : public MediaStream {
 public:
@@ -13,6 +14,10 @@ public:
     MediaStream* innerStream() const { return inner_; }
     void setInnerStream(MediaStream* inner) { inner_ = inner; }
     bool ownGeometry() const { return ownGeometry_; }
+    // Outputs at or after end (microseconds on the owner's time, without the offset an
+    // enclosing input gives this proxy) are dropped and a sound frame across it is cut
+    // there; INT64_MAX cuts nothing. The proxy has ended once it dropped one.
+    void setOutputEnd(int64_t end);
 
     // The first stream behind any number of proxies that is no proxy itself; null when a
     // proxy on the way has no inner stream.
@@ -73,7 +78,16 @@ public:
 
 protected:
     MediaStream* inner_ = nullptr;
+
     // Proxies whose frames differ in size or format from the inner stream's keep the
     // geometry fields for themselves instead of forwarding them.
     bool ownGeometry_ = false;
+
+private:
+    // false when the frame lies at or after the output end (then it is freed).
+    bool keepBeforeOutputEnd(AVFrame** frame, bool audio);
+
+    int64_t outputEnd_ = INT64_MAX;
+    int64_t givenOffset_ = 0; // what an enclosing input last set as this stream's offset
+    timing::WindowCut cut_;   // past the end once a frame was dropped
 };

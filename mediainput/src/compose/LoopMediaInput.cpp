@@ -3,6 +3,7 @@
 #include "FfHandles.h"
 #include "LoopShift.h"
 #include "MediaStream.h"
+#include "NormalInputFile.h"
 #include "StreamTiming.h"
 
 #include <algorithm>
@@ -27,6 +28,11 @@ LoopMediaInput::LoopMediaInput() : BaseInputProxy(false) {
         loopLength_ =
             __builtin_mul_overflow(ms, int64_t(1000), &us) ? (ms > 0 ? INT64_MAX : INT64_MIN) : us;
     });
+}
+
+void LoopMediaInput::onParsed() {
+    NormalInputFile::markTimelineParts(this);
+    selectInput(0);
 }
 
 int64_t LoopMediaInput::passLength() {
@@ -57,13 +63,16 @@ bool LoopMediaInput::shiftIntoPass(AVPacket* packet) {
         packet->pts = timing::satAdd(packet->pts, shift);
     // As the time base holds it, so that the stream moves its window by what it gets.
     ff::addLoopShift(packet, av_rescale_q(shift, tb, ff::kMicros));
-    if (packet->pts == AV_NOPTS_VALUE || loopLength_ <= 0)
+    // Packets go by their decoding time: a reference picture shown after the length may be
+    // what earlier pictures need. The streams cut what is shown from the length on.
+    const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (ts == AV_NOPTS_VALUE || loopLength_ <= 0)
         return true;
     if (!st)
-        return packet->pts < loopLength_;
+        return ts < loopLength_;
     // Measured where the stream will put the packet: a file's start time is no part of
     // the loop's time, a merge's offset for its later parts is.
-    const int64_t at = st->packetTime(packet->pts);
+    const int64_t at = st->packetTime(ts);
     if (at == AV_NOPTS_VALUE || timing::satAdd(at, st->timeOffset()) < loopLength_)
         return true;
     // Read ahead beyond a trimmed inner input's window, the packet is the stream's to drop:
@@ -87,6 +96,9 @@ int LoopMediaInput::getPacket(AVPacket* packet) {
             return BaseInputProxy::flushStreams() >= 0 ? AVERROR(EAGAIN) : AVERROR_EOF;
         int ret = BaseInputProxy::getPacket(packet);
         if (ret == AVERROR_EOF) {
+            // What the decoders still hold belongs to this pass: a seek back would drop it.
+            if (BaseInputProxy::flushStreams() >= 0)
+                return AVERROR(EAGAIN);
             if (loopLength_ <= 0 || !past_.empty())
                 return AVERROR_EOF;
             if (playedPass_ <= 0 && current_)
@@ -100,6 +112,7 @@ int LoopMediaInput::getPacket(AVPacket* packet) {
             if (!seekCurrent(0, -1))
                 return AVERROR_EOF;
             seekTarget_ = 0;
+            cutOutputsAtLength();
             continue;
         }
         if (ret < 0)
@@ -128,5 +141,15 @@ bool LoopMediaInput::seekTo(int64_t microseconds, int stream) {
     seekTarget_ = microseconds;
     past_.clear();
     draining_ = false;
+    cutOutputsAtLength();
     return true;
+}
+
+void LoopMediaInput::cutOutputsAtLength() {
+    // The first pass plays whole; a later one ends at the length, within a frame too.
+    const int64_t end = timeOffset_ > 0 && loopLength_ > 0 ? loopLength_ : INT64_MAX;
+    const int count = streamCount();
+    for (int p = 0; p < count; ++p)
+        if (auto* wrapper = dynamic_cast<BaseStreamProxy*>(streamAt(p)))
+            wrapper->setOutputEnd(end);
 }

@@ -1,9 +1,10 @@
 // Keyword "loop": plays its inner input again and again, each pass shifted by what a pass
 // plays (the inner duration until a pass was read to its end), up to the loop length
-// ("duration"). From the second pass on, packets at or beyond the length are dropped; the
-// loop ends once every used stream got past it (or the inner input ended), after its
-// decoders gave what they still held. Each packet notes its shift, so that the streams keep
-// the windows of a trimmed inner input in every pass.
+// ("duration"). From the second pass on, packets decoded at or beyond the length are
+// dropped and the streams cut what they show at the length; the loop ends once every used
+// stream got past it (or the inner input ended), after its decoders gave what they held.
+// Each packet notes its shift, so that the streams keep the windows of a trimmed inner
+// input in every pass.
 #pragma once
 
 #include "BaseInputProxy.h"
@@ -14,7 +15,7 @@ class LoopMediaInput : public BaseInputProxy {
 public:
     LoopMediaInput();
 
-    void onParsed() override { selectInput(0); }
+    void onParsed() override;
     int getPacket(AVPacket* packet) override;
     // The time counts over the passes: the pass that holds it is played from there.
     bool seekTo(int64_t microseconds, int stream) override;
@@ -27,6 +28,8 @@ private:
     // Shifts the packet into the current pass; false when it lies beyond the length.
     bool shiftIntoPass(AVPacket* packet);
     bool allUsedStreamsPast();
+    // From the second pass on, what the streams show ends at the length.
+    void cutOutputsAtLength();
     // What a pass lasts: what the first pass played, once one was read to its end; the
     // inner input's duration before (a trimmed inner input plays less than its file).
     int64_t passLength();

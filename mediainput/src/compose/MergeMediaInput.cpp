@@ -3,6 +3,7 @@
 #include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
+#include "NormalInputFile.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 void MergeMediaInput::onParsed() {
+    NormalInputFile::markTimelineParts(this);
     selectInput(currentIndex_);
     rebuildStreamTable();
     const int count = streamCount();

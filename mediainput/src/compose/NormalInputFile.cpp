@@ -3,6 +3,7 @@
 #include "DShowInput.h"
 #include "FfHandles.h"
 #include "FfMediaInput.h"
+#include "FfMediaStream.h"
 #include "MediaStream.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -197,10 +198,27 @@ bool NormalInputFile::start() {
             if (MediaStream* st = streamAt(i)) {
                 st->setWindowStart(s);
                 st->setWindowEnd(e > 0 ? e - s : INT64_MAX);
+                if (auto* ff = dynamic_cast<FfMediaStream*>(BaseStreamProxy::innermostStream(st)))
+                    ff->setWindowIsPart(timelinePart_);
             }
         }
     }
     return started;
+}
+
+void NormalInputFile::markTimelineParts(BaseInputProxy* composite) {
+    // Bounded: descriptions nest only as deep as their text allows, but never trust that.
+    std::vector<std::pair<BaseInputProxy*, int>> pending{{composite, 0}};
+    while (!pending.empty()) {
+        auto [in, depth] = pending.back();
+        pending.pop_back();
+        for (int i = 0; in && depth < 64 && i < in->inputCount(); ++i) {
+            if (auto* file = dynamic_cast<NormalInputFile*>(in->inputAt(i)))
+                file->setTimelinePart(true);
+            else if (auto* inner = dynamic_cast<BaseInputProxy*>(in->inputAt(i)))
+                pending.emplace_back(inner, depth + 1);
+        }
+    }
 }
 
 int NormalInputFile::getPacket(AVPacket* packet) {
@@ -234,28 +252,30 @@ bool NormalInputFile::seekTo(int64_t microseconds, int stream) {
 }
 
 int64_t NormalInputFile::getConvertedDuration() {
-    int64_t result = 0;
+    // Where the streams end: the latest output end (its start plus its duration), on the
+    // window's time with a trim range.
+    int64_t ends = 0;
     const int count = streamCount();
-    if (!hasTrim()) {
-        for (int i = 0; i < count; ++i) {
-            MediaStream* st = streamAt(i);
-            if (st && st->isUsed() && isAudioOrVideo(st))
-                result = std::max(result, st->endTime());
+    for (int i = 0; i < count; ++i) {
+        MediaStream* st = streamAt(i);
+        if (!st || !st->isUsed() || !isAudioOrVideo(st))
+            continue;
+        int64_t end = st->endTime();
+        // A stream that keeps no end says where its next output would start.
+        if (end == AV_NOPTS_VALUE && hasTrim()) {
+            const int64_t next = st->nextTimestamp();
+            if (next != AV_NOPTS_VALUE)
+                end = next - st->timeOffset();
         }
+        ends = std::max(ends, end);
+    }
+    int64_t result = ends;
+    if (!hasTrim()) {
         if (result <= 0)
             result = current_ ? current_->duration() : 0;
     } else {
-        for (int i = 0; i < count; ++i) {
-            MediaStream* st = streamAt(i);
-            if (!st || !st->isUsed() || !isAudioOrVideo(st))
-                continue;
-            const int64_t next = st->nextTimestamp();
-            if (next == AV_NOPTS_VALUE)
-                continue;
-            const int64_t d = next - st->timeOffset();
-            if (convertedEnd_ == AV_NOPTS_VALUE || d > convertedEnd_)
-                convertedEnd_ = d;
-        }
+        if (ends > 0 && (convertedEnd_ == AV_NOPTS_VALUE || ends > convertedEnd_))
+            convertedEnd_ = ends;
         result = convertedEnd_;
         if (result <= 0) {
             miLog(mitag::kNormalShort, MI_LOG_ERROR, "Why end pts is %d", static_cast<int>(result));

@@ -33,6 +33,11 @@ public:
     MediaInputBase* openInputWith(const char* path, MediaInputBase* input);
     // Every used audio and video stream has ended (true when there is none).
     bool trimWindowsEnded();
+    // Inside a loop or a merge the trim window is a part of the timeline: it ends at its end
+    // instead of showing one picture and a little sound beyond it.
+    void setTimelinePart(bool part) { timelinePart_ = part; }
+    // Marks every file input inside the composite, at any depth, as such a part.
+    static void markTimelineParts(BaseInputProxy* composite);
 
     EditConf& editSettings() { return conf_; }
     const EditConf& editSettings() const { return conf_; }
@@ -49,4 +54,5 @@ private:
     bool useDShow_ = true;
     std::vector<std::pair<int64_t, int64_t>> trims_; // microseconds; only the first is used
     int64_t convertedEnd_;
+    bool timelinePart_ = false;
 };

@@ -3,6 +3,7 @@
 #include "MiLog.h"
 #include "MiLogTags.h"
 
+#include <algorithm>
 #include <climits>
 
 extern "C" {
@@ -164,5 +165,10 @@ int64_t PaddedInput::duration() {
 int64_t PaddedInput::getConvertedDuration() {
     if (lastPushed_ == AV_NOPTS_VALUE || firstPts_ == AV_NOPTS_VALUE)
         return 0;
-    return lastPushed_ - firstPts_;
+    // Like a file's, the pad ends where its last frames stop, not where the last one starts.
+    int64_t end = lastPushed_;
+    for (const auto& p : padded_)
+        if (p->isUsed())
+            end = std::max(end, p->nextTimestamp() - p->timeOffset());
+    return end - firstPts_;
 }

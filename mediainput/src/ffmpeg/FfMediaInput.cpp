@@ -17,12 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/time.h>
 }
 
 namespace {
@@ -126,9 +129,20 @@ unsigned parseCodecTag(const char* text) {
     return tag;
 }
 
+// A FIFO or socket blocks FFmpeg's file protocol in open(2) or read(2), where no
+// interrupt reaches it: such a local path is refused. Addresses of other protocols pass.
+bool blocksWithoutEnd(const char* path) {
+    const char* protocol = avio_find_protocol_name(path);
+    if (!protocol || std::strcmp(protocol, "file") != 0)
+        return false;
+    const char* local = std::strncmp(path, "file:", 5) ? path : path + 5;
+    struct stat st {};
+    return stat(local, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 } // namespace
 
-FfMediaInput::FfMediaInput() {
+FfMediaInput::FfMediaInput() : interrupt_(currentInputInterrupt()) {
     seekStream_ = -1;
 }
 
@@ -149,7 +163,15 @@ void FfMediaInput::closeAll() {
 }
 
 int FfMediaInput::interruptCallback(void* opaque) {
-    return static_cast<FfMediaInput*>(opaque)->stopRequested_.load() ? 1 : 0;
+    const auto* self = static_cast<FfMediaInput*>(opaque);
+    if (self->interrupted())
+        return 1;
+    const int64_t deadline = self->openDeadline_.load();
+    return deadline != 0 && av_gettime_relative() > deadline ? 1 : 0;
+}
+
+bool FfMediaInput::interrupted() const {
+    return stopRequested_.load() || (interrupt_ && interrupt_->interrupted());
 }
 
 bool FfMediaInput::isDiscPath(const std::string& path) {
@@ -288,12 +310,27 @@ bool FfMediaInput::openFile(const char* path, FnInputParams* o, AVDictionary** c
     fmt_->flags |= AVFMT_FLAG_NONBLOCK;
     fmt_->interrupt_callback.callback = &FfMediaInput::interruptCallback;
     fmt_->interrupt_callback.opaque = this;
+    if (blocksWithoutEnd(path)) {
+        miLog(kTagInput, MI_LOG_ERROR, "%s: a pipe or socket is not opened\n", logPath_.c_str());
+        return false;
+    }
+    // Until the streams are known, a source that never answers gives up in time.
+    const AVDictionaryEntry* rw = av_dict_get(fmtOpts.get(), "rw_timeout", nullptr, 0);
+    const int64_t limit = openTimeLimitMicros(rw ? rw->value : nullptr);
+    struct DeadlineScope {
+        std::atomic<int64_t>& deadline;
+        ~DeadlineScope() { deadline = 0; }
+    } deadlineScope{openDeadline_};
+    openDeadline_ = av_gettime_relative() + limit;
 
     // A failed open frees the context and leaves null behind.
     AVFormatContext* opening = fmt_.release();
     int ret = avformat_open_input(&opening, path, forced, fmtOpts.out());
     fmt_.reset(opening);
     if (ret < 0) {
+        if (openDeadline_.load() != 0 && av_gettime_relative() > openDeadline_.load())
+            miLog(kTagInput, MI_LOG_ERROR, "%s: no answer within %lld ms\n", logPath_.c_str(),
+                  static_cast<long long>(limit / 1000));
         logOpenError(logPath_, ret);
         return false; // the context went with the failed open
     }
@@ -854,7 +891,12 @@ bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     }
     spaceCond_.notify_all();
     std::unique_lock<std::mutex> lock(mutex_);
-    seekDoneCond_.wait(lock, [this] { return !seekRequested_ || threadFinished_; });
+    // A read that the interrupt cannot reach must not keep the owner's stop waiting here.
+    while (!seekDoneCond_.wait_for(lock, std::chrono::milliseconds(50),
+                                   [this] { return !seekRequested_ || threadFinished_; })) {
+        if (interrupted())
+            return false;
+    }
     return !seekRequested_ && seekResult_ >= 0;
 }
 

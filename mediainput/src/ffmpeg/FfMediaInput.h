@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FfHandles.h"
+#include "InputInterrupt.h"
 #include "MediaInputBase.h"
 
 #include <atomic>
@@ -124,9 +125,14 @@ private:
     void emptyQueueLocked();
     void closeAll();
     static int interruptCallback(void* opaque);
+    bool interrupted() const;
 
     std::atomic<bool> seekRequested_{false};
     std::atomic<bool> stopRequested_{false};
+    // Shared with every input the same parse opened; raised by the record's owner.
+    std::shared_ptr<InputInterrupt> interrupt_;
+    // Steady-clock microseconds after which the open in progress gives up; 0 for none.
+    std::atomic<int64_t> openDeadline_{0};
     FnInputParams* options_ = nullptr;
     ff::InputContextPtr fmt_;
     std::string path_;

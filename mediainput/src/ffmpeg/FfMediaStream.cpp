@@ -785,9 +785,10 @@ bool FfMediaStream::getPacket(AVPacket* packet) {
 bool FfMediaStream::keepAtWindowEnd(int64_t t, AVFrame* audio) {
     // In a later loop pass the window ends that much later.
     const int64_t end = windowEnd_ == INT64_MAX ? windowEnd_ : satAdd(windowEnd_, loopShift_);
+    const auto cutAt = windowIsPart_ ? timing::cutAtPartEnd : timing::cutAtWindowEnd;
     const timing::CutResult cut =
-        timing::cutAtWindowEnd(window_, t, end, audio != nullptr,
-                               audio ? audio->sample_rate : 0, audio ? audio->nb_samples : 0);
+        cutAt(window_, t, end, audio != nullptr, audio ? audio->sample_rate : 0,
+              audio ? audio->nb_samples : 0);
     if (audio)
         audio->nb_samples = cut.samples;
     if (cut.audioPastEnd)
@@ -809,6 +810,14 @@ bool FfMediaStream::takeEditedFrame(AVFrame** frame, bool audio) {
         return false;
     if (out->pts != AV_NOPTS_VALUE) {
         largestOut_ = std::max(largestOut_, out->pts);
+        // Where this output stops showing or sounding: the part's end is that, never the
+        // start of its last frame, or the next part starts inside it.
+        const int64_t lasts =
+            audio ? (out->sample_rate > 0
+                         ? av_rescale(out->nb_samples, AV_TIME_BASE, out->sample_rate)
+                         : 0)
+                  : videoFrameDuration(nullptr);
+        largestEnd_ = std::max(largestEnd_, timing::satAdd(out->pts, lasts));
         out->pts += timeOffset_;
     }
     if (!audio)
@@ -851,6 +860,8 @@ int64_t FfMediaStream::currentTime() {
 int64_t FfMediaStream::endTime() {
     if (isPairedCompanion())
         return partner_->endTime();
+    if (largestEnd_ > 0)
+        return largestEnd_;
     return timing::streamEndTime(nextPts_, largestOut_);
 }
 

@@ -85,6 +85,8 @@ public:
     void setForcedFrameRate(AVRational rate) { forcedRate_ = rate; }
     void setFieldOrder(int topFieldFirst) { fieldOrder_ = topFieldFirst; }
     void setFixSubDuration(int fix) { fixSubDuration_ = fix; }
+    // The window is one part of a timeline: nothing of it reaches past its end.
+    void setWindowIsPart(bool part) { windowIsPart_ = part; }
     // Takes size and format (video) or audio format from the decoder context.
     void takeCodecParams();
     void setSize(int width, int height) {
@@ -158,6 +160,7 @@ private:
     int64_t nextPts_ = AV_NOPTS_VALUE;
     int64_t pts_ = 0;
     int64_t largestOut_ = 0;
+    int64_t largestEnd_ = 0; // the largest output time plus that output's duration
     bool firstTsSeen_ = false;
     bool wrapDone_ = false;
     bool multiWarned_ = false;
@@ -185,5 +188,6 @@ private:
     int64_t loopShift_ = 0; // microseconds enclosing loops added to the packets being decoded
     int keyWait_ = kKeyFrameWait;
     bool eosSent_ = false;
+    bool windowIsPart_ = false;
     timing::WindowCut window_;
 };

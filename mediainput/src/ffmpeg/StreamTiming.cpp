@@ -67,6 +67,31 @@ CutResult cutAtWindowEnd(WindowCut& cut, int64_t t, int64_t windowEnd, bool audi
     return r;
 }
 
+CutResult cutAtPartEnd(WindowCut& cut, int64_t t, int64_t windowEnd, bool audio, int rate,
+                       int samples) {
+    CutResult r;
+    r.samples = samples;
+    if (t == kUnknown)
+        return r;
+    if (t < windowEnd) {
+        cut.lastOut = t;
+        if (audio && rate > 0 && t + int64_t(samples) * kSecond / rate > windowEnd) {
+            const int64_t k = (windowEnd - t) * rate / kSecond;
+            r.samples = k < samples ? static_cast<int>(k) : samples;
+            cut.cutTime = t + int64_t(r.samples) * kSecond / rate;
+            cut.state = WindowState::FirstPastEnd;
+        }
+        // A frame cut to nothing is past the end as well.
+        if (!audio || r.samples > 0)
+            return r;
+    }
+    if (cut.state != WindowState::PastEnd)
+        cut.lastOut = cut.cutTime > 0 ? cut.cutTime : audio ? windowEnd : t;
+    cut.state = WindowState::PastEnd;
+    r.keep = false;
+    return r;
+}
+
 int64_t streamEndTime(int64_t nextTime, int64_t largestOut) {
     if (nextTime != kUnknown && largestOut >= nextTime && largestOut <= nextTime + kEndTimeSlack)
         return nextTime;

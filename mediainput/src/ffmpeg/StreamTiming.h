@@ -56,6 +56,12 @@ struct CutResult {
 CutResult cutAtWindowEnd(WindowCut& cut, int64_t t, int64_t windowEnd, bool audio, int rate,
                          int samples);
 
+// The cut of a window that is one part of a timeline: it ends at its end, so that the next
+// part can start there. Outputs from windowEnd on are dropped (the first ends the stream),
+// and a sound frame across it keeps only its samples before it.
+CutResult cutAtPartEnd(WindowCut& cut, int64_t t, int64_t windowEnd, bool audio, int rate,
+                       int samples);
+
 // The stream's end time from the expected next time and the largest output time.
 int64_t streamEndTime(int64_t nextTime, int64_t largestOut);
 

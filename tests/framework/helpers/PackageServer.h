@@ -47,6 +47,8 @@ struct PackageServer {
     int dataStatus = 0; // answer the data request with this status and an error body
     int digestDelayMs = 0;
     bool omitLength = false;
+    bool endlessDigest = false;   // the .md5 answer never ends
+    bool partialFromZero = false; // a request without a range gets 206 "bytes 0-..."
     HttpTestServer server;
     bool tls = false;
     bool listening = false;
@@ -66,6 +68,8 @@ struct PackageServer {
 
     HttpAnswer answer(const HttpRequest& request) {
         if (request.path().endsWith(".md5")) {
+            if (endlessDigest)
+                return HttpAnswer::endless(md5Hex(package) + ' ');
             HttpAnswer a = digestText ? HttpAnswer::withBody(*digestText, "text/plain")
                                       : HttpAnswer::withBody("not here", "text/plain", 404);
             a.delayMs = digestDelayMs;
@@ -84,8 +88,9 @@ struct PackageServer {
             return a;
         }
         const QByteArray rest = package.mid(int(from));
-        HttpAnswer a = HttpAnswer::withBody(rest, "application/octet-stream", from ? 206 : 200);
-        if (from)
+        const bool partial = from || partialFromZero;
+        HttpAnswer a = HttpAnswer::withBody(rest, "application/octet-stream", partial ? 206 : 200);
+        if (partial)
             a.headers << qMakePair(QByteArray("Content-Range"),
                                    "bytes " + QByteArray::number(from) + '-' +
                                        QByteArray::number(package.size() - 1) + '/' +

@@ -143,11 +143,6 @@ inline avMediaInputStream audioStream(int channels, uint64_t mask, int rate,
     return s;
 }
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 // A frame whose every sample holds value (in 16-bit units; float formats get value/32768).
 // channels without a mask give a layout of unspecified order.
 inline FramePtr makeFrame(AVSampleFormat fmt, int channels, uint64_t mask, int rate, int samples,

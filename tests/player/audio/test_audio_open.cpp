@@ -170,4 +170,37 @@ TEST(DeviceClosing, AFrameOfferedAfterCloseIsTakenWithoutWaiting) {
     EXPECT_EQ(render.queuedFrames(), MpAudioRender::kCapacity);
 }
 
+// Regression: the device buffer of a 10 Hz stream lasted 102 s, and closing waited for it.
+struct BufferRow {
+    const char* name;
+    int streamRate;
+    int deviceRate;
+    int samples;
+};
+
+void PrintTo(const BufferRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DeviceBuffer : public ::testing::TestWithParam<BufferRow> {};
+
+TEST_P(DeviceBuffer, NeverLastsLongerThanFiftyMilliseconds) {
+    const BufferRow& row = GetParam();
+    int rate = 0, samples = 0;
+    MpAudioRender::deviceBufferFor(row.streamRate, &rate, &samples);
+    EXPECT_EQ(rate, row.deviceRate);
+    EXPECT_EQ(samples, row.samples);
+    EXPECT_LE(samples * 1000, rate * MpAudioRender::kMaxBufferMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeviceBuffer,
+    ::testing::Values(BufferRow{"CdRateKeepsItsBuffer", 44100, 44100, 1024},
+                      BufferRow{"HalfCdRateKeepsItsBuffer", 22050, 22050, 1024},
+                      BufferRow{"SixteenKiloHertzHalvesIt", 16000, 16000, 512},
+                      BufferRow{"EightKiloHertzQuartersIt", 8000, 8000, 256},
+                      BufferRow{"HundredHertzIsResampledUp", 100, 8000, 256},
+                      BufferRow{"TenHertzIsResampledUp", 10, 8000, 256}),
+    [](const ::testing::TestParamInfo<BufferRow>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -187,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyRow{"AudioOnly", "audio.wav", 1, 0, 0, false, nullptr}),
     [](const ::testing::TestParamInfo<CopyRow>& info) { return std::string(info.param.name); });
 
-TEST(InformationCopy, AnInputWithoutStreamsGivesARecordWithoutStreams) {
+// Regression: a file that is not there gave true and an empty record.
+TEST(InformationCopy, AFileThatIsNotThereGivesNoInformation) {
     OpenedInput in("no-such-file.mp4");
     ASSERT_NE(in.file, nullptr);
     InfoGuard copy;
     ThumbGuard thumb;
-    EXPECT_TRUE(InfoPlayer::getFileInfoAndThumbnailImpl(in.file, &copy.info, &thumb.thumb));
-    ASSERT_NE(copy.info, nullptr);
-    EXPECT_EQ(copy.info->streamCount, 0);
+    EXPECT_FALSE(InfoPlayer::getFileInfoAndThumbnailImpl(in.file, &copy.info, &thumb.thumb));
+    EXPECT_EQ(copy.info, nullptr);
     EXPECT_EQ(thumb.thumb, nullptr);
 }
 

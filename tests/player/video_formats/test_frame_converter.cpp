@@ -1,5 +1,7 @@
 #include "video/TFrameConverter.h"
 
+#include "control/PlayHandles.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -17,11 +19,6 @@ namespace {
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
-
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 const AVRational kTimeBase{1, 25};
 const AVRational kSquare{1, 1};

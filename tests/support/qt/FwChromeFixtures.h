@@ -4,6 +4,7 @@
 // with chosen positions. Header only; suites that use it link the framework.
 
 #include "FwDialogBase.h"
+#include "FwMainWindowCore.h"
 #include "FwResourceMgr.h"
 #include "FwWidgetBase.h"
 
@@ -28,6 +29,21 @@ public:
 
 private:
     double m_previous;
+};
+
+// The main windows' dialog set while it lives; the set before comes back after.
+class MainWindowDialogsScope {
+public:
+    explicit MainWindowDialogsScope(FwMainWindowDialogs* dialogs)
+        : m_previous(FwMainWindowCore::mainWindowDialogs()) {
+        FwMainWindowCore::setMainWindowDialogs(dialogs);
+    }
+    ~MainWindowDialogsScope() { FwMainWindowCore::setMainWindowDialogs(m_previous); }
+    MainWindowDialogsScope(const MainWindowDialogsScope&) = delete;
+    MainWindowDialogsScope& operator=(const MainWindowDialogsScope&) = delete;
+
+private:
+    FwMainWindowDialogs* m_previous;
 };
 
 // What a derived window's interface provides: a client frame with a vertical box layout

@@ -30,13 +30,19 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace mp::test {
 
+// The platform a suite's windows are drawn on when the environment names none: the
+// screenshot suites need a real X server, also when started under a bare xvfb-run.
+#ifndef MP_TEST_QPA_PLATFORM
+#define MP_TEST_QPA_PLATFORM "offscreen"
+#endif
+
 // The one application object of a test process, made on first use when the process
-// has none yet (offscreen unless a platform was chosen).
+// has none yet (the suite's platform unless one was chosen).
 inline QCoreApplication* qtApp() {
     if (QCoreApplication::instance())
         return QCoreApplication::instance();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", MP_TEST_QPA_PLATFORM);
     static int argc = 1;
     static char name[] = "framework_tests";
     static char* argv[] = {name, nullptr};

@@ -110,6 +110,40 @@ HttpAnswer HttpAnswer::silent() {
     return a;
 }
 
+HttpAnswer HttpAnswer::streamedFile(const QString& path, qint64 offset) {
+    HttpAnswer a;
+    a.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        a.status = 404;
+        a.body = "not found";
+        return a;
+    }
+    a.bodyLength = qMax<qint64>(0, file->size() - offset);
+    a.bodySource = [file, offset](qint64 at, int size) {
+        return file->seek(offset + at) ? file->read(size) : QByteArray();
+    };
+    return a;
+}
+
+HttpAnswer HttpAnswer::endless(const QByteArray& pattern, int status) {
+    HttpAnswer a;
+    a.status = status;
+    a.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    a.bodySource = [pattern](qint64 at, int size) {
+        QByteArray out;
+        out.reserve(size);
+        qint64 i = at % pattern.size();
+        while (out.size() < size) {
+            out.append(pattern.constData() + i,
+                       int(qMin<qint64>(pattern.size() - i, size - out.size())));
+            i = 0;
+        }
+        return out;
+    };
+    return a;
+}
+
 HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent) {
     m_default.status = 404;
     m_default.body = "not found";
@@ -296,6 +330,11 @@ void HttpTestServer::serve(QTcpSocket* socket) {
                                [this, socket, answer] { answerPending(socket, answer); });
             return;
         }
+        if (answer.bodySource) {
+            it->second.busy = true;
+            streamBody(socket, answer);
+            return;
+        }
         if (answer.trickleMs > 0) {
             // Serves nothing else on this connection.
             it->second.busy = true;
@@ -328,6 +367,39 @@ void HttpTestServer::trickleBody(QTcpSocket* socket, const HttpAnswer& answer) {
         socket->write(answer.body.mid((*sent)++, 1));
     });
     timer->start(answer.trickleMs);
+}
+
+void HttpTestServer::streamBody(QTcpSocket* socket, const HttpAnswer& answer) {
+    HttpAnswer head = answer;
+    head.bodySource = nullptr;
+    head.body.clear();
+    head.omitLength = answer.bodyLength < 0;
+    head.closeAfter = false;
+    if (!head.omitLength && !hasHeader(head.headers, "Content-Length"))
+        head.headers.append({"Content-Length", QByteArray::number(answer.bodyLength)});
+    writeAnswer(socket, head);
+    // Kept topped up from the socket's own progress, so that the server holds a few
+    // chunks at most whatever the body's size.
+    constexpr int kChunk = 256 * 1024;
+    auto sent = std::make_shared<qint64>(0);
+    auto pump = [this, socket, sent, answer] {
+        while (socket->bytesToWrite() < 4 * kChunk &&
+               (answer.bodyLength < 0 || *sent < answer.bodyLength)) {
+            const int size = answer.bodyLength < 0
+                                 ? kChunk
+                                 : int(qMin<qint64>(kChunk, answer.bodyLength - *sent));
+            const QByteArray chunk = answer.bodySource(*sent, size);
+            if (chunk.isEmpty())
+                break;
+            socket->write(chunk);
+            *sent += chunk.size();
+            m_streamed += chunk.size();
+        }
+        if (answer.bodyLength >= 0 && *sent >= answer.bodyLength && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }
 
 bool HttpTestServer::takeRequest(QByteArray& buffer, HttpRequest& request, bool& malformed) {

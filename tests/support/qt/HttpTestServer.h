@@ -41,10 +41,20 @@ struct HttpAnswer {
     bool closeAfter = false;  // close the connection once the answer is written
     int trickleMs = 0;        // the body, with its length, one byte each this long (slow server)
     bool omitLength = false;  // no Content-Length: the body ends when the connection closes
+    // A body made while it is sent, for answers too large to hold: bodySource(offset, size)
+    // gives up to size bytes from offset on. bodyLength -1 sends without end (and without a
+    // Content-Length); only as much is made as the client takes.
+    std::function<QByteArray(qint64 offset, int size)> bodySource;
+    qint64 bodyLength = -1;
 
     static HttpAnswer withBody(const QByteArray& body, const QByteArray& contentType = "text/xml",
                                int status = 200);
     static HttpAnswer silent();
+    // The file's bytes from offset on, read as they are sent (a sparse file serves a large
+    // package without holding it).
+    static HttpAnswer streamedFile(const QString& path, qint64 offset = 0);
+    // Without end: the pattern over and over.
+    static HttpAnswer endless(const QByteArray& pattern, int status = 200);
 };
 
 // An HTTP/1.1 server on 127.0.0.1 for tests, on the GUI thread's event loop. Answers come
@@ -72,6 +82,8 @@ public:
     void release();
 
     QList<HttpRequest> requests() const { return m_requests; }
+    // Body bytes of streamed answers handed to the sockets so far.
+    qint64 streamedBytes() const { return m_streamed; }
     int requestCount() const { return m_requests.size(); }
     // Runs the event loop until that many requests arrived or the time is up.
     bool waitForRequests(int count, int timeoutMs);
@@ -96,6 +108,7 @@ private:
     void writeAnswer(QTcpSocket* socket, const HttpAnswer& answer);
     void answerPending(QTcpSocket* socket, const HttpAnswer& answer);
     void trickleBody(QTcpSocket* socket, const HttpAnswer& answer);
+    void streamBody(QTcpSocket* socket, const HttpAnswer& answer);
 
     QTcpServer* m_server = nullptr;
     std::map<QTcpSocket*, Connection> m_connections;
@@ -105,6 +118,7 @@ private:
     QList<HttpRequest> m_requests;
     std::function<void()> m_onRequest;
     bool m_held = false;
+    qint64 m_streamed = 0;
     std::vector<std::pair<QTcpSocket*, HttpAnswer>> m_waiting;
 };
 

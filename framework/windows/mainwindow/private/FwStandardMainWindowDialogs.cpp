@@ -1,6 +1,8 @@
 #include "FwStandardMainWindowDialogs.h"
 
+#include "FwAboutDlg.h"
 #include "FwApplicationUpdate.h"
+#include "FwCommonMainWindowInt.h"
 #include "FwMessageBox.h"
 #include "FwProgressDialog.h"
 #include "FwUpdateDialog.h"
@@ -16,6 +18,15 @@ FwStandardMainWindowDialogs::AboutRunner& aboutRunner() {
 }
 
 } // namespace
+
+// The framework's own about dialog, for every set of main-window dialogs that brings
+// none of its own; the host adjusts it through its interface.
+void FwMainWindowDialogs::runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) {
+    FwAboutDlg::ClientHook afterFill;
+    if (callbacks)
+        afterFill = [callbacks](QWidget* client) { callbacks->controlAboutDlg(client); };
+    FwAboutDlg::runOver(window, std::move(afterFill));
+}
 
 FwStandardMainWindowDialogs* FwStandardMainWindowDialogs::instance() {
     static FwStandardMainWindowDialogs dialogs;

@@ -1,16 +1,22 @@
 #!/bin/sh
-# Checks the layering of the engine's sources: a folder of mediainput/src includes only
-# headers of its own folder, of the folders after it in the order below, or the public
-# ones. Every include of a header from a folder before it is named, and the check fails.
+# check-layers.sh SRC "FOLDER..."
+# Checks the layering of the folders of SRC, given highest first ("." is SRC itself): a
+# folder includes only headers of its own, of the folders after it, or from elsewhere. A
+# folder's private/ subfolder counts as the folder. Every include of a header from a folder
+# before it is named, and the check fails.
 set -eu
-src=${1:?usage: check-layers.sh mediainput/src}
-# Highest first; "." is the top of src itself.
-order=". compose ffmpeg dshow core edit subtitle util"
+src=${1:?usage: check-layers.sh SRC "FOLDER..."}
+order=${2:?usage: check-layers.sh SRC "FOLDER..."}
+
+# Whether folder f (or its private/ subfolder) holds the header name.
+holds() {
+    [ -f "$src/$1/$2" ] || [ -f "$src/$1/private/$2" ]
+}
 
 # The folder of the header name, looked up in the order above; empty when none has it.
 folderOf() {
     for f in $order; do
-        if [ -f "$src/$f/$1" ]; then
+        if holds "$f" "$1"; then
             echo "$f"
             return
         fi
@@ -31,7 +37,8 @@ done
 rank=0
 for folder in $order; do
     rank=$((rank + 1))
-    for file in "$src/$folder"/*.h "$src/$folder"/*.cpp; do
+    for file in "$src/$folder"/*.h "$src/$folder"/*.cpp \
+        "$src/$folder"/private/*.h "$src/$folder"/private/*.cpp; do
         [ -f "$file" ] || continue
         for name in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
             name=${name##*/}
@@ -41,7 +48,7 @@ for folder in $order; do
             for f in $order; do
                 seen=$((seen + 1))
                 [ "$seen" -ge "$rank" ] || continue
-                if [ -f "$src/$f/$name" ]; then
+                if holds "$f" "$name"; then
                     allowed=1
                     break
                 fi

@@ -84,7 +84,9 @@ void FwSplashScreen::Init() {
     const double zoom = FwResourceMgr::getZoomDPI();
     const QScreen* shown = screen();
     const QRect area = shown ? shown->geometry() : QRect(0, 0, 800, 600);
-    setGeometry(FwSplashLayout::windowRect(area, zoom, layout.width, layout.height));
+    const QRect available = shown ? shown->availableGeometry() : area;
+    setGeometry(FwSplashLayout::fitInto(
+        FwSplashLayout::windowRect(area, zoom, layout.width, layout.height), available));
 
     const std::pair<QLabel*, const FwSplashLayout::Label*> places[] = {
         {m_version, &layout.version},

@@ -26,8 +26,12 @@ struct Layout {
 // Missing elements, attributes and numbers read as 0 and empty texts.
 bool parse(const QByteArray& bytes, Layout* layout);
 
-// The window centred on the screen, each product truncated toward zero.
+// The window centred on the screen, each product truncated toward zero (a product
+// beyond the range of int saturates).
 QRect windowRect(const QRect& screen, double zoom, int width, int height);
+// The window no larger than the screen's free area and moved inside it: a layout file
+// of a few bytes must not ask for a window buffer of gigabytes.
+QRect fitInto(const QRect& window, const QRect& available);
 // A label's place inside the window, each product truncated toward zero.
 QRect scaledRect(const QRect& rect, double zoom);
 

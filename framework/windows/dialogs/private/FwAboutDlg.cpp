@@ -1,9 +1,7 @@
 #include "FwAboutDlg.h"
 
-#include "FwCommonMainWindowInt.h"
 #include "FwDialogForm.h"
 #include "FwExternalAddress.h"
-#include "FwMainWindowCore.h"
 #include "FwProductInfo.h"
 #include "FwResourceMgr.h"
 
@@ -44,14 +42,8 @@ void makeBold(QLabel* label) {
 
 } // namespace
 
-// The framework's own about dialog, for every set of main-window dialogs that brings
-// none of its own.
-void FwMainWindowDialogs::runAbout(QWidget* window, FwCommonMainWindowInt* callbacks) {
-    FwAboutDlg::runOver(window, callbacks);
-}
-
-FwAboutDlg::FwAboutDlg(QWidget* parent, FwCommonMainWindowInt* callbacks)
-    : FwDialogBase(parent), m_callbacks(callbacks) {
+FwAboutDlg::FwAboutDlg(QWidget* parent, ClientHook afterFill)
+    : FwDialogBase(parent), m_afterFill(std::move(afterFill)) {
     buildForm();
     updateVersionLayout();
     updateAboutInfo();
@@ -60,8 +52,8 @@ FwAboutDlg::FwAboutDlg(QWidget* parent, FwCommonMainWindowInt* callbacks)
 
 FwAboutDlg::~FwAboutDlg() = default;
 
-void FwAboutDlg::runOver(QWidget* window, FwCommonMainWindowInt* callbacks) {
-    FwAboutDlg dialog(window, callbacks);
+void FwAboutDlg::runOver(QWidget* window, ClientHook afterFill) {
+    FwAboutDlg dialog(window, std::move(afterFill));
     dialog.adjuestDlgSizeAndShow(window);
     dialog.exec();
 }
@@ -231,6 +223,6 @@ void FwAboutDlg::updateAboutInfo() {
         m_image->setPixmap(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 
-    if (m_callbacks)
-        m_callbacks->controlAboutDlg(m_client);
+    if (m_afterFill)
+        m_afterFill(m_client);
 }

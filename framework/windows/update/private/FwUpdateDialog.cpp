@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +47,12 @@ FwUpdateDialog::FwUpdateDialog(QWidget* parent, QNetworkAccessManager* manager)
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setWordWrap(true);
     content->layout()->addWidget(m_label);
+    m_busy = new QProgressBar(content);
+    m_busy->setObjectName(QStringLiteral("progressChecking"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->hide();
+    content->layout()->addWidget(m_busy);
     auto* border = new QFrame(content);
     border->setObjectName(QStringLiteral("frmWebViewBorder"));
     auto* borderLayout = new QVBoxLayout(border);
@@ -65,6 +73,9 @@ FwUpdateDialog::FwUpdateDialog(QWidget* parent, QNetworkAccessManager* manager)
     connect(m_btnRemindMeLater, &QPushButton::clicked, this,
             &FwUpdateDialog::onBtnRemindMeLaterClicked);
     m_btnRemindMeLater->setEnabled(!FwSettings::instance()->isRealForceAppUpdate());
+    m_checkLimit = new QTimer(this);
+    m_checkLimit->setSingleShot(true);
+    connect(m_checkLimit, &QTimer::timeout, this, &FwUpdateDialog::onCheckTimedOut);
     retranslateUi();
     postCreateDerivedDialog(true, false, nullptr);
 }
@@ -73,9 +84,12 @@ FwUpdateDialog::~FwUpdateDialog() = default;
 
 void FwUpdateDialog::retranslateUi() {
     setWindowTitle(tr("Update"));
-    m_label->setText(FwSettings::instance()->isRealForceAppUpdate()
-                         ? tr("You have to update this program for the regular usage.")
-                         : tr("A new version is available.Would you like to update now?"));
+    if (m_bAnswerWaits)
+        m_label->setText(tr("Checking the update package already downloaded, please wait..."));
+    else
+        m_label->setText(FwSettings::instance()->isRealForceAppUpdate()
+                             ? tr("You have to update this program for the regular usage.")
+                             : tr("A new version is available.Would you like to update now?"));
     m_btnUpdateNow->setText(tr("Update Now"));
     m_btnRemindMeLater->setText(tr("Remind Me Later"));
 }
@@ -117,14 +131,40 @@ void FwUpdateDialog::checkDownloadedPackage() {
 
 void FwUpdateDialog::onPackageChecked(bool verified) {
     m_bChecking = false;
+    m_checkLimit->stop();
     if (verified) {
         m_bPackagePresent = true;
         m_strPackagePath = QDir::toNativeSeparators(m_package->packagePath());
     }
     if (m_bAnswerWaits) {
-        m_bAnswerWaits = false;
+        showBusy(false);
         offerPackage();
     }
+}
+
+void FwUpdateDialog::onCheckTimedOut() {
+    // A package that cannot be checked in time counts as absent: the download is offered,
+    // and that checks what it fetches.
+    if (!m_bChecking)
+        return;
+    m_package->cancel();
+    m_bChecking = false;
+    m_bPackagePresent = false;
+    m_strPackagePath.clear();
+    showBusy(false);
+    offerPackage();
+}
+
+void FwUpdateDialog::showBusy(bool busy) {
+    m_bAnswerWaits = busy;
+    m_busy->setVisible(busy);
+    m_btnUpdateNow->setEnabled(!busy);
+    m_btnRemindMeLater->setEnabled(!busy && !FwSettings::instance()->isRealForceAppUpdate());
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    retranslateUi();
 }
 
 bool FwUpdateDialog::needDownload() const {
@@ -136,10 +176,9 @@ bool FwUpdateDialog::needDownload() const {
 void FwUpdateDialog::onBtnUpdateNowClicked() {
     m_bUpdateChosen = true;
     if (m_bChecking) {
-        // The answer depends on the package's digest: wait for it.
-        m_bAnswerWaits = true;
-        m_btnUpdateNow->setEnabled(false);
-        m_btnRemindMeLater->setEnabled(false);
+        // The answer depends on the package's digest: wait for it, a short while at most.
+        showBusy(true);
+        m_checkLimit->start(m_checkTimeLimitMs);
         return;
     }
     offerPackage();

@@ -5,24 +5,27 @@
 #include <QColor>
 #include <QString>
 
-class FwCommonMainWindowInt;
+#include <functional>
+
 class QFrame;
 class QLabel;
 
 // The about dialog: the product's name and version in one of three layouts chosen by
 // the skin, the home-page and support links, the rights line and the about image. The
-// host adjusts it through its interface after each fill.
+// host adjusts it through a hook that gets the client frame after each fill.
 class FwAboutDlg : public FwDialogBase {
     Q_OBJECT
     Q_PROPERTY(bool horzProductVersion READ horzProductVersion WRITE setHorzProductVersion)
     Q_PROPERTY(QColor linkFontColor READ linkFontColor WRITE setLinkFontColor)
     Q_PROPERTY(bool onlyProductVersion READ onlyProductVersion WRITE setOnlyProductVersion)
 public:
-    FwAboutDlg(QWidget* parent, FwCommonMainWindowInt* callbacks);
+    using ClientHook = std::function<void(QWidget* client)>;
+
+    FwAboutDlg(QWidget* parent, ClientHook afterFill);
     ~FwAboutDlg() override;
 
     // Builds the dialog over window and runs it modally.
-    static void runOver(QWidget* window, FwCommonMainWindowInt* callbacks);
+    static void runOver(QWidget* window, ClientHook afterFill);
 
     bool horzProductVersion() const { return m_horz; }
     void setHorzProductVersion(bool on);
@@ -54,7 +57,7 @@ private:
     void retranslateUi();
     static void applyLine(QLabel* label, const Line& line);
 
-    FwCommonMainWindowInt* m_callbacks;
+    ClientHook m_afterFill;
     bool m_horz = true;
     bool m_only = false;
     QColor m_linkColor;

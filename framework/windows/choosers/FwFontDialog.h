@@ -87,6 +87,7 @@ private:
     void updateStyles();
     void updateSizes();
     bool selectsAssociatedText() const;
+    static void fitToContent(FwFontListView* list);
     // Makes a row current as the dialog's own choice, without the list's signal.
     static void chooseRow(FwFontListView* list, int row);
 

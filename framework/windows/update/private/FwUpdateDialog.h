@@ -8,8 +8,10 @@ class FwApplicationUpdate;
 class FwPackageDownload;
 class QLabel;
 class QNetworkAccessManager;
+class QProgressBar;
 class QPushButton;
 class QTextBrowser;
+class QTimer;
 
 // The new-version notice: the release notes and the choice between updating now and
 // later. A package already in the download folder is offered for installation only once
@@ -27,6 +29,9 @@ public:
     bool needDownload() const;
     // Still checking the digest of a package found on disk.
     bool isCheckingPackage() const { return m_bChecking; }
+    // How long "Update Now" waits for that check before it offers the download instead.
+    static constexpr int kDefaultCheckTimeLimitMs = 10000;
+    void setCheckTimeLimit(int ms) { m_checkTimeLimitMs = ms; }
     QString packagePath() const { return m_strPackagePath; }
 
 protected:
@@ -40,12 +45,17 @@ private slots:
 private:
     void retranslateUi();
     void onPackageChecked(bool verified);
+    void onCheckTimedOut();
+    void showBusy(bool busy);
     void offerPackage();
 
     QLabel* m_label = nullptr;
     QTextBrowser* m_webView = nullptr;
     QPushButton* m_btnUpdateNow = nullptr;
     QPushButton* m_btnRemindMeLater = nullptr;
+    QProgressBar* m_busy = nullptr; // shown while "Update Now" waits for the check
+    QTimer* m_checkLimit = nullptr;
+    int m_checkTimeLimitMs = kDefaultCheckTimeLimitMs;
     QNetworkAccessManager* m_manager;
     FwPackageDownload* m_package = nullptr;
     QString m_strDownloadUrl;

@@ -98,6 +98,8 @@ void FwFontDialog::init() {
     m_familyEdit->setReadOnly(true);
     m_familyList = new FwFontListView(this);
     m_familyEdit->setFocusProxy(m_familyList);
+    // Families too long for their column end in an ellipsis rather than a scroll bar.
+    m_familyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_familyLabel = new QLabel(this);
     m_familyLabel->setIndent(2);
     m_familyLabel->setBuddy(m_familyList);
@@ -106,11 +108,13 @@ void FwFontDialog::init() {
     m_styleEdit->setReadOnly(true);
     m_styleList = new FwFontListView(this);
     m_styleEdit->setFocusProxy(m_styleList);
+    m_styleList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_styleLabel = new QLabel(this);
     m_styleLabel->setIndent(2);
     m_styleLabel->setBuddy(m_styleList);
 
     m_sizeList = new FwFontListView(this);
+    m_sizeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sizeEdit = new QLineEdit(this);
     m_sizeEdit->setFocusPolicy(Qt::ClickFocus);
     m_sizeEdit->setValidator(new SizeValidator(1, 512, this));
@@ -239,6 +243,15 @@ bool FwFontDialog::selectsAssociatedText() const {
     return style()->styleHint(QStyle::SH_FontDialog_SelectAssociatedText, nullptr, this);
 }
 
+void FwFontDialog::fitToContent(FwFontListView* list) {
+    // Wide enough for its longest row beside the vertical scroll bar: a long style name
+    // ("Condensed Bold Oblique") is neither cut nor scrolled sideways.
+    list->ensurePolished();
+    const int rows = list->count() == 0 ? 0 : list->sizeHintForColumn(0);
+    const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(rows + bar + 2 * list->frameWidth());
+}
+
 void FwFontDialog::chooseRow(FwFontListView* list, int row) {
     const bool was = list->blockSignals(true);
     list->setCurrentItem(row);
@@ -249,7 +262,9 @@ void FwFontDialog::chooseRow(FwFontListView* list, int row) {
 
 void FwFontDialog::setCurrentFont(const QFont& font) {
     m_family = font.family();
-    m_style = m_fdb.styleString(font);
+    // The style the font resolves to: the font's own style text ("Normal") is a name the
+    // database never lists, and the first style row ("Oblique") would be taken for it.
+    m_style = m_fdb.styleString(QFontInfo(font));
     m_size = font.pointSize();
     if (m_size == -1)
         m_size = QFontInfo(font).pointSize();
@@ -292,6 +307,7 @@ void FwFontDialog::updateStyles() {
             m_styleEdit->selectAll();
         m_smoothScalable = m_fdb.isSmoothlyScalable(family, m_styleList->currentText());
     }
+    fitToContent(m_styleList);
     updateSizes();
 }
 
@@ -305,6 +321,7 @@ void FwFontDialog::updateSizes() {
         for (int size : sizes)
             texts << QString::number(size);
         m_sizeList->model()->setStringList(texts);
+        fitToContent(m_sizeList);
         const int row = FwFontRules::chooseSizeRow(sizes, m_size);
         chooseRow(m_sizeList, row);
         // Nothing asked yet: the first size offered is the one asked.
