@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -56,10 +58,21 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The reader may close its end early; the writer then gets EPIPE instead of a signal.
     auto* oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    // The writer waits for a reader without blocking in open: the engine may have opened
+    // and closed the pipe before the writer got there, and then no reader ever comes.
+    std::atomic<bool> readDone{false};
     std::thread writer([&] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        int fd = -1;
+        while (fd < 0 && !readDone.load()) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0 && errno != ENXIO)
+                return;
+            if (fd < 0)
+                std::this_thread::yield();
+        }
         if (fd < 0)
             return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         size_t done = 0;
         while (done < data.size()) {
             const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -77,10 +90,7 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
         result = readToTheEnd(file, &frames);
         avMedia_CloseInputFile(file);
     }
-    // Lets the writer go should the engine never have opened the pipe.
-    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (unblock >= 0)
-        ::close(unblock);
+    readDone = true;
     writer.join();
     std::signal(SIGPIPE, oldPipe);
     ::unlink(fifo.c_str());
