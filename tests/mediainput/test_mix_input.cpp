@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <vector>
 
 extern "C" {
@@ -57,96 +56,6 @@ TEST(MixInput, StreamsInterleaveByTimestampAndTheSlowestInputsEndEndsTheMix) {
     EXPECT_EQ(mix.getPacket(pkt), AVERROR_EOF);
     av_packet_free(&pkt);
     EXPECT_EQ(b->getPacketCalls(), readsOfB);
-}
-
-// Times itself by its last output, 0 before the first, as the file streams do.
-class LastOutputStream : public mp::test::FakeMediaStream {
-public:
-    using FakeMediaStream::FakeMediaStream;
-    bool getVideoFrame(AVFrame** frame) override {
-        return note(FakeMediaStream::getVideoFrame(frame), frame);
-    }
-    bool getAudioFrame(AVFrame** frame) override {
-        return note(FakeMediaStream::getAudioFrame(frame), frame);
-    }
-    int64_t nextTimestamp() override { return last_ + timeOffset_; }
-
-private:
-    bool note(bool got, AVFrame** frame) {
-        if (got && *frame)
-            last_ = (*frame)->pts;
-        return got;
-    }
-    int64_t last_ = 0;
-};
-
-// A mix of a picture input and a sound input whose streams are timed by their last output.
-class LastOutputMix : public ::testing::Test {
-protected:
-    LastOutputMix() {
-        mix.addInput(a);
-        mix.addInput(b);
-        a->putStream(0, &video);
-        a->setStreamCount(1);
-        b->putStream(0, &audio);
-        b->setStreamCount(1);
-        a->setEnd(FakeMediaInput::End::Eof);
-        b->setEnd(FakeMediaInput::End::Eof);
-    }
-    // Frames of each stream until the mix ended.
-    std::array<int, 2> drain() {
-        mix.parseParams("");
-        mix.onParsed();
-        EXPECT_EQ(mix.streamCount(), 2);
-        for (int i = 0; i < mix.streamCount(); ++i)
-            mix.streamAt(i)->setUsed(true);
-        bool ended = false;
-        std::array<int, 2> frames{0, 0};
-        for (const Output& o : mp::test::drainInput(mix, &ended))
-            if (o.position == 0 || o.position == 1)
-                ++frames[o.position];
-        EXPECT_TRUE(ended);
-        EXPECT_TRUE(mix.ended());
-        return frames;
-    }
-
-    FakeMediaInput* a = new FakeMediaInput();
-    FakeMediaInput* b = new FakeMediaInput();
-    LastOutputStream video{a, 0, AVMEDIA_TYPE_VIDEO};
-    LastOutputStream audio{b, 0, AVMEDIA_TYPE_AUDIO};
-    ParallelInput mix; // owns a and b, and goes before the streams
-};
-
-// Both streams stand level at 0 until each handed out a frame, and one whose next frame
-// already waits may look slowest. The mix fed the first input alone, as far as its reader
-// had queued (here its whole file), and ended with it past the shorter input's end, which
-// never delivered a thing.
-TEST_F(LastOutputMix, TheStreamWaitingForOutputIsFedNotOneWhoseFrameIsWaiting) {
-    for (int64_t t = 0; t < 1000; t += 40)
-        a->addPacket(0, t);
-    for (int64_t t = 0; t < 500; t += 20)
-        b->addPacket(0, t);
-    const auto frames = drain();
-    EXPECT_GE(frames[1], 24) << "the shorter input's sound to its end";
-    EXPECT_LE(frames[0], 14) << "pictures only up to about where the sound ends";
-    EXPECT_LE(a->getPacketCalls(), 15);
-}
-
-// While the picture input's reader has nothing (it fell behind), the sound runs on to its
-// end. That end ended the mix with the pictures still far behind it.
-TEST_F(LastOutputMix, AnInputEndingAheadOfTheSlowestStreamWaitsForItToCatchUp) {
-    for (int64_t t = 0; t < 1000; t += 40) {
-        a->addPacket(0, t);
-        if (t == 80)
-            for (int i = 0; i < 100; ++i)
-                a->addResult(AVERROR(EAGAIN));
-    }
-    for (int64_t t = 0; t < 500; t += 20)
-        b->addPacket(0, t);
-    const auto frames = drain();
-    EXPECT_GE(frames[0], 12) << "pictures up to where the sound ended";
-    EXPECT_LE(frames[0], 14);
-    EXPECT_GE(frames[1], 24);
 }
 
 // Whichever stream is the slowest, the input that holds it hands out its next packet, of

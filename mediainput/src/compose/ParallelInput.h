@@ -16,13 +16,8 @@ public:
     // A seek that succeeded plays the mix again from there.
     bool seekTo(int64_t microseconds, int stream) override;
 
-    // Reads for the slowest stream still waiting for output; only when every stream has
-    // some, for the slowest of all.
-    void findSlowestStream() override;
-
     bool ended() const { return ended_; }
 
 private:
     bool ended_ = false;
-    int slowestOfAll_ = -1; // the slowest stream, waiting for output or not
 };
