@@ -177,8 +177,10 @@ int main() {
         reference.push_back(kSeconds / r);
     }
     const double pm = median(project), rm = median(reference);
-    std::printf("audio: device bytes project %zu, reference %zu\n", projectBytes, referenceBytes);
-    std::printf("audio: project %.1f realtime, reference %.1f realtime, ratio %.3f\n", pm, rm,
-                pm / rm);
+    std::fprintf(stderr, "audio: device bytes project %zu, reference %zu\n", projectBytes,
+                 referenceBytes);
+    std::printf("audio: project %.1f realtime, reference %.1f realtime, ratio %.3f (higher is "
+                "better)\n",
+                pm, rm, pm / rm);
     return 0;
 }

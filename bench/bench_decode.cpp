@@ -1,5 +1,7 @@
 // Decoding and accurate seeking of the 1080p clip through FfMediaInput and FfMediaStream,
-// beside a bare libavformat + libavcodec loop doing the same work.
+// beside a bare libavformat + libavcodec loop doing the same work: its seek goes to the
+// key frame before the target and decodes forward to the target's picture.
+#include "BareVideo.h"
 #include "EditConf.h"
 #include "FfMediaInput.h"
 #include "FfMediaStream.h"
@@ -27,16 +29,9 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
 // The project side: the clip's video stream with an editor of its own.
 class Project {
@@ -86,7 +81,15 @@ public:
                 return false;
         }
     }
-    bool seek(int64_t target) { return input_.seekTo(target, -1); }
+    // The engine's seek drops what precedes the target itself in playback.
+    bool seekToPicture(int64_t target) {
+        int64_t pts = 0;
+        if (!input_.seekTo(target, -1))
+            return false;
+        while (nextFrame(&pts) && pts < target) {
+        }
+        return true;
+    }
 
 private:
     AVDictionary* codecOpts_ = nullptr;
@@ -101,74 +104,18 @@ private:
 // The reference side: read, decode, nothing else.
 class Reference {
 public:
-    Reference(const std::string& path, int threads) {
-        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0 ||
-            avformat_find_stream_info(fmt_, nullptr) < 0)
-            return;
-        const AVCodec* codec = nullptr;
-        index_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-        if (index_ < 0 || !codec)
-            return;
-        st_ = fmt_->streams[index_];
-        ctx_ = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(ctx_, st_->codecpar);
-        ctx_->pkt_timebase = st_->time_base;
-        ctx_->thread_count = threads;
-        ok_ = avcodec_open2(ctx_, codec, nullptr) >= 0;
-        pkt_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-    }
-    ~Reference() {
-        av_packet_free(&pkt_);
-        av_frame_free(&frame_);
-        avcodec_free_context(&ctx_);
-        avformat_close_input(&fmt_);
-    }
-    bool ok() const { return ok_; }
-
-    bool nextFrame(int64_t* pts) {
-        for (;;) {
-            const int r = avcodec_receive_frame(ctx_, frame_);
-            if (r >= 0) {
-                *pts = av_rescale_q(frame_->best_effort_timestamp, st_->time_base,
-                                    AVRational{1, AV_TIME_BASE});
-                av_frame_unref(frame_);
-                return true;
-            }
-            if (r == AVERROR_EOF)
-                return false;
-            if (draining_)
-                return false;
-            if (av_read_frame(fmt_, pkt_) < 0) {
-                draining_ = true;
-                avcodec_send_packet(ctx_, nullptr);
-                continue;
-            }
-            if (pkt_->stream_index == index_)
-                avcodec_send_packet(ctx_, pkt_);
-            av_packet_unref(pkt_);
-        }
-    }
-    // Lands one second early, as the player's seeks do.
-    bool seek(int64_t target) {
-        const int64_t early = std::max<int64_t>(0, target - 1000000);
-        const int r = av_seek_frame(
-            fmt_, index_, av_rescale_q(early, AVRational{1, AV_TIME_BASE}, st_->time_base),
-            AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(ctx_);
-        draining_ = false;
-        return r >= 0;
+    Reference(const std::string& path, int threads) : bare_(path, threads) {}
+    bool ok() const { return bare_.ok(); }
+    bool nextFrame(int64_t* pts) { return bare_.next(pts) != nullptr; }
+    // The accurate seek a user's own loop would make: the key frame before the target,
+    // decoded forward to the target's picture.
+    bool seekToPicture(int64_t target) {
+        int64_t shown = 0;
+        return bare_.seekTo(target, &shown) != nullptr;
     }
 
 private:
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* ctx_ = nullptr;
-    AVStream* st_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    int index_ = -1;
-    bool ok_ = false;
-    bool draining_ = false;
+    bench::BareVideo bare_;
 };
 
 template <typename Side> double decodeFps(Side& side, int* frames) {
@@ -183,10 +130,7 @@ template <typename Side> double decodeFps(Side& side, int* frames) {
 // Milliseconds from the seek request to the first frame at or after the target.
 template <typename Side> double accurateSeekMs(Side& side, int64_t target) {
     const auto t0 = Clock::now();
-    side.seek(target);
-    int64_t pts = 0;
-    while (side.nextFrame(&pts) && pts < target) {
-    }
+    side.seekToPicture(target);
     return secondsSince(t0) * 1000;
 }
 
@@ -244,9 +188,11 @@ int main() {
             reference = std::max(reference, decodeFps(r, &referenceFrames));
         }
         const double ratio = project / reference;
-        std::printf("decode (%s): project %.1f fps (%d frames), reference %.1f fps (%d frames), "
-                    "ratio %.3f\n",
-                    s.name, project, projectFrames, reference, referenceFrames, ratio);
+        if (projectFrames != referenceFrames)
+            std::fprintf(stderr, "decode (%s): %d frames against %d\n", s.name, projectFrames,
+                         referenceFrames);
+        const std::string name = std::string("decode (") + s.name + ")";
+        bench::printLine(name.c_str(), project, reference, "fps", true);
         if (ratio < worstRatio) {
             worstRatio = ratio;
             shownProject = project;
@@ -272,10 +218,8 @@ int main() {
         }
     }
     const double pm = median(projectMs), rm = median(referenceMs);
-    std::printf("seek: project %.1f ms, reference %.1f ms, ratio %.3f\n", pm, rm, pm / rm);
-    std::printf("decode: project %.1f fps, reference %.1f fps, ratio %.3f\n", shownProject,
-                shownReference, worstRatio);
-    std::printf("decode-memory: project %.1f MiB, reference %.1f MiB, ratio %.3f\n", projectMiB,
-                referenceMiB, projectMiB / referenceMiB);
+    bench::printLine("seek", pm, rm, "ms", false);
+    bench::printLine("decode", shownProject, shownReference, "fps", true);
+    bench::printLine("decode-memory", projectMiB, referenceMiB, "MiB", false);
     return 0;
 }

@@ -195,10 +195,10 @@ int main() {
         std::fprintf(stderr, "a run failed or the two disagree on the frames out\n");
         return 1;
     }
-    std::printf("chain: %s\n", text.c_str());
-    std::printf("%d decoded frames, %d rounds, best of %d\n", static_cast<int>(clip.frames.size()),
-                kRounds, kTrials);
-    std::printf("editor: project %.1f fps, reference %.1f fps, ratio %.3f\n", project, reference,
-                project / reference);
+    std::fprintf(stderr, "chain: %s\n", text.c_str());
+    std::fprintf(stderr, "%d decoded frames, %d rounds, best of %d\n",
+                 static_cast<int>(clip.frames.size()), kRounds, kTrials);
+    std::printf("editor: project %.1f fps, reference %.1f fps, ratio %.3f (higher is better)\n",
+                project, reference, project / reference);
     return 0;
 }

@@ -1,7 +1,10 @@
 // Times a thumbnail of the generated 1080p clip, one cold process per run: the player's
 // getFileInfoAndThumbnailEx with a thumbnail slot (this program run again with --once),
-// against the ffmpeg tool and, when it is installed, ffmpegthumbnailer, both asked for a
-// 160-wide picture from 3 s. The reference is the faster peer; figures are medians.
+// which makes its 160x120 RGB24 picture of the first key frame, against the same picture
+// of the same frame made by a bare libavformat + libavcodec + libswscale process (this
+// program with --bare) and by the ffmpeg tool. The reference is the faster; figures are
+// medians.
+#include "BareVideo.h"
 #include "MpPlayer.h"
 
 #include <Rezorez.h>
@@ -18,6 +21,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
 
 extern char** environ;
 
@@ -37,6 +45,26 @@ int once(const char* clip) {
     MpPlayer::freeFileInfo(&info);
     MpPlayer::freeThumbnail(&thumb);
     return valid ? 0 : 1;
+}
+
+// The same thumbnail bare: open, decode the first picture, scale it; 0 when one was made.
+int bare(const char* clip) {
+    bench::BareVideo video(clip, 1);
+    int64_t t = 0;
+    const AVFrame* f = video.ok() ? video.next(&t) : nullptr;
+    if (!f)
+        return 1;
+    SwsContext* scaler =
+        sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), 160, 120,
+                       AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    uint8_t* planes[4] = {};
+    int lines[4] = {};
+    const bool ok = scaler && av_image_alloc(planes, lines, 160, 120, AV_PIX_FMT_RGB24, 16) >= 0;
+    if (ok)
+        sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, lines);
+    av_freep(&planes[0]);
+    sws_freeContext(scaler);
+    return ok ? 0 : 1;
 }
 
 // Wall time of one run of the command in ms; negative when it failed.
@@ -74,25 +102,13 @@ double medianOf(const std::vector<std::string>& argv) {
     return times[times.size() / 2];
 }
 
-bool onPath(const char* tool) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t from = 0;
-    while (from <= dirs.size()) {
-        const size_t to = std::min(dirs.find(':', from), dirs.size());
-        const std::string file = dirs.substr(from, to - from) + "/" + tool;
-        if (access(file.c_str(), X_OK) == 0)
-            return true;
-        from = to + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--once") == 0)
         return once(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--bare") == 0)
+        return bare(argv[2]);
     const char* dir = std::getenv("MP_TEST_MEDIA_DIR");
     const std::string clip = std::string(dir ? dir : "media") + "/bench_1080p.mp4";
     if (access(clip.c_str(), R_OK) != 0) {
@@ -110,29 +126,20 @@ int main(int argc, char** argv) {
         return 1;
 
     const double project = medianOf({exe, "--once", clip});
+    const double viaBare = medianOf({exe, "--bare", clip});
     const double viaFfmpeg =
-        medianOf({"ffmpeg", "-v", "error", "-y", "-ss", "3", "-i", clip, "-frames:v", "1", "-s",
-                  "160x120", "-f", "image2", std::string(tmp) + "/thumb.ppm"});
-    double reference = viaFfmpeg;
-    if (onPath("ffmpegthumbnailer")) {
-        const double viaThumbnailer =
-            medianOf({"ffmpegthumbnailer", "-i", clip, "-o", std::string(tmp) + "/thumb.png", "-s",
-                      "160", "-t", "3"});
-        std::printf("thumbnail: ffmpeg %.1f ms, ffmpegthumbnailer %.1f ms\n", viaFfmpeg,
-                    viaThumbnailer);
-        if (viaThumbnailer > 0 && (reference < 0 || viaThumbnailer < reference))
-            reference = viaThumbnailer;
-    } else {
-        std::printf("thumbnail: ffmpeg %.1f ms, ffmpegthumbnailer not installed\n", viaFfmpeg);
-    }
+        medianOf({"ffmpeg", "-v", "error", "-y", "-i", clip, "-frames:v", "1", "-s", "160x120",
+                  "-pix_fmt", "rgb24", "-f", "image2", std::string(tmp) + "/thumb.ppm"});
+    std::fprintf(stderr, "thumbnail: bare %.1f ms, ffmpeg tool %.1f ms\n", viaBare, viaFfmpeg);
+    double reference = viaBare;
+    if (viaFfmpeg > 0 && (reference < 0 || viaFfmpeg < reference))
+        reference = viaFfmpeg;
     std::remove((std::string(tmp) + "/thumb.ppm").c_str());
-    std::remove((std::string(tmp) + "/thumb.png").c_str());
     rmdir(tmp);
     if (project < 0 || reference < 0) {
         std::fprintf(stderr, "thumbnail: a run failed\n");
         return 1;
     }
-    std::printf("thumbnail: project %.1f ms, reference %.1f ms, ratio %.3f\n", project, reference,
-                project / reference);
+    bench::printLine("thumbnail", project, reference, "ms", false);
     return 0;
 }

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     }
     const double p = median(project);
     const double r = median(reference);
-    std::printf("widget: project %.1f fps, reference %.1f fps, ratio %.3f\n", p, r,
-                r > 0 ? p / r : 0.0);
+    std::printf("widget: project %.1f fps, reference %.1f fps, ratio %.3f (higher is better)\n", p,
+                r, r > 0 ? p / r : 0.0);
     return 0;
 }

@@ -48,6 +48,10 @@ MPMI_API int avMedia_SeekInputFile(avMediainputfile* file, int64_t microseconds,
 
 // Fills packet (zeroed by the caller) with the next packet, frame or subtitle.
 MPMI_API int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet);
+// After avMedia_GetInputPkt gave AVERROR(EAGAIN): waits until the input may have more
+// (its reading thread queued a packet, or ended), at most milliseconds; 0, or -1 without
+// an input. Inputs that read no file of their own just wait the time.
+MPMI_API int avMedia_WaitInputPkt(avMediainputfile* file, int milliseconds);
 // Frees what avMedia_GetInputPkt put in the packet; AVERROR_INVALIDDATA for an unknown
 // kind or a frame that did not come from the engine.
 MPMI_API int avMedia_ReleaseInputPkt(avMediainputfile* file, avMediaInputPacket* packet);

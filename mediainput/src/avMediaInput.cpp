@@ -1,7 +1,9 @@
 #include "avMediaInput.h"
 
 #include "AssFontConf.h"
+#include "BaseInputProxy.h"
 #include "FfHandles.h"
+#include "FfMediaInput.h"
 #include "InputInterrupt.h"
 #include "InputRecords.h"
 #include "InputRegistry.h"
@@ -10,11 +12,14 @@
 #include "MiLog.h"
 #include "MiLogTags.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 extern "C" {
@@ -404,6 +409,34 @@ int avMedia_GetInputPkt(avMediainputfile* file, avMediaInputPacket* packet) {
     } catch (...) {
         return AVERROR(ENOMEM);
     }
+}
+
+int avMedia_WaitInputPkt(avMediainputfile* file, int milliseconds) {
+    const std::chrono::milliseconds limit(std::max(0, milliseconds));
+    FfMediaInput* reader = nullptr;
+    {
+        InputGuard guard(file);
+        if (!file || !file->input)
+            return -1;
+        // One file read at a time: the file behind the proxies that pass one input through.
+        MediaInputBase* input = file->input;
+        while (auto* proxy = dynamic_cast<BaseInputProxy*>(input)) {
+            if (proxy->parallel())
+                break;
+            input = proxy->currentInput();
+        }
+        reader = dynamic_cast<FfMediaInput*>(input);
+        if (reader) {
+            try {
+                reader->waitForQueueChange(limit);
+                return 0;
+            } catch (...) {
+                return 0;
+            }
+        }
+    }
+    std::this_thread::sleep_for(limit);
+    return 0;
 }
 
 int avMedia_ReleaseInputPkt(avMediainputfile*, avMediaInputPacket* packet) {

@@ -83,6 +83,7 @@ MpPlayController::~MpPlayController() {
     if (threadsStarted_.load() && !released_.load()) {
         // Deleted without release: the threads still read the renders.
         abortRequest_ = true;
+        wakeDispatcher();
         avMedia_InterruptInputFile(input_.load());
         if (video_)
             video_->abortWait();
@@ -285,6 +286,7 @@ void MpPlayController::startImpl(bool autoPause) {
 void MpPlayController::togglePausedLocked() {
     video_->togglePauseClock();
     paused_ = !paused_.load();
+    wakeDispatcher();
 }
 
 void MpPlayController::pauseImpl(bool pause) {
@@ -347,8 +349,25 @@ void MpPlayController::setState(int state) {
 
 void MpPlayController::onCmdSeek(double target, void* userData, int flags) {
     const double master = get_master_clock();
-    std::lock_guard<std::mutex> lock(seekLock_);
-    seek_.offer(playseek::Request{target, userData, flags}, master);
+    {
+        std::lock_guard<std::mutex> lock(seekLock_);
+        seek_.offer(playseek::Request{target, userData, flags}, master);
+    }
+    wakeDispatcher();
+}
+
+void MpPlayController::wakeDispatcher() {
+    {
+        std::lock_guard<std::mutex> lock(workLock_);
+        workPending_ = true;
+    }
+    workCond_.notify_all();
+}
+
+void MpPlayController::waitForDispatcherWork(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(workLock_);
+    workCond_.wait_for(lock, limit, [this] { return workPending_; });
+    workPending_ = false;
 }
 
 bool MpPlayController::procSeekRequest(int64_t originMicros) {
@@ -817,6 +836,7 @@ void MpPlayController::release() {
         std::lock_guard<std::mutex> lock(lifeLock_);
         abortRequest_ = true;
     }
+    wakeDispatcher();
     { std::lock_guard<std::mutex> lock(commandLock_); }
     commandDone_.notify_all();
     // A read or seek blocked on a silent source would keep the dispatcher from ever ending.

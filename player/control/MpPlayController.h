@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -114,6 +115,9 @@ public:
     bool checkAutoPause(bool fromAudio) override;
     void procStreamEOFReached(bool audio) override;
     bool needProcSeekRequest() override;
+    // The dispatcher's idle wait: until the limit, or at once when a seek was asked for,
+    // the pause toggled or the preview is ending. Dispatcher thread.
+    void waitForDispatcherWork(std::chrono::milliseconds limit);
     bool procForNextDisplay() override;
     bool procSeekSyncForVideo(double pts) override;
     bool procSeekDoneForVideo(double pictureTime) override;
@@ -176,6 +180,7 @@ private:
     void setState(int state);
     // Under pauseLock_: flips paused, shifting the video clock over the pause.
     void togglePausedLocked();
+    void wakeDispatcher();
     void runAutoPause();
     void stopFromAnyThread();
     void notifySeekDone(void* userData);
@@ -221,6 +226,9 @@ private:
     std::mutex pauseLock_;
 
     mutable std::mutex seekLock_;
+    std::mutex workLock_;
+    std::condition_variable workCond_;
+    bool workPending_ = false; // under workLock_
     playseek::SeekQueue seek_;
 
     mutable std::mutex editLock_;

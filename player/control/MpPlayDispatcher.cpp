@@ -159,7 +159,8 @@ void MpPlayDispatcher::run() {
             pusher->setActive(false);
             if (applyEditConf())
                 ctl.emitDisplayRefresh();
-            QThread::msleep(kIdleMs);
+            // Edit changes are looked at every step; a seek or a resume ends the wait.
+            ctl.waitForDispatcherWork(std::chrono::milliseconds(kIdleMs));
             continue;
         }
         if (ctl.is_abort_request())
@@ -182,7 +183,8 @@ void MpPlayDispatcher::run() {
             packet = avMediaInputPacket{};
             const int result = avMedia_GetInputPkt(input_, &packet);
             if (result == AVERROR(EAGAIN)) {
-                QThread::msleep(kIdleMs);
+                // Woken by the input's reading thread, so the first packets go on at once.
+                avMedia_WaitInputPkt(input_, kIdleMs);
                 continue;
             }
             if (result == AVERROR_EOF) {

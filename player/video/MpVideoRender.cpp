@@ -294,8 +294,13 @@ void MpVideoRender::flushForSeek() {
         lastDroppedTime_ = mpvideo::kTimeUnset;
     }
     std::lock_guard<std::mutex> lock(editorLock_);
-    if (slots_[current_].editor)
-        avEditor_discardAll(slots_[current_].editor);
+    EditorSlot& slot = slots_[current_];
+    if (slot.editor) {
+        avEditor_discardAll(slot.editor);
+        // De-interlacing keeps a picture back and a watermark overlay what it has not
+        // matched yet: none of it may be shown after the seek, so the graphs start afresh.
+        avEditor_changeStreamProp(slot.editor, 0, &slot.props);
+    }
 }
 
 void MpVideoRender::abortWait() {
@@ -601,8 +606,16 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
     // A render size that differs from the edited one is made real, so the planes always
     // have the size they are labelled with.
     std::string filter = "null";
-    if (width != edited->width || height != edited->height)
+    if (width != edited->width || height != edited->height) {
         filter = "scale=" + std::to_string(width) + ":" + std::to_string(height);
+        // Planar YUV is scaled as it is and only then converted at the shown size: one
+        // scaler that also converts takes swscale's slow generic path to packed RGB.
+        const AVPixFmtDescriptor* fd = av_pix_fmt_desc_get(source);
+        if (fd && !(fd->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+            fd->nb_components >= 3 && (fd->flags & AV_PIX_FMT_FLAG_PLANAR) &&
+            toAVPixelFormat(target) != source)
+            filter += std::string(",format=") + av_get_pix_fmt_name(source);
+    }
     const int avTarget = toAVPixelFormat(target);
     if (widgetFormat_.load() == target &&
         converter_->isSetUp(edited->width, edited->height, source, avTarget, filter.c_str()))

@@ -251,6 +251,9 @@ TEST(AvMediaTrim, WindowsCutTheOutputAndCountFromTheTrimStart) {
         {"trim:1000:2000", 23, 27, 1100000},
         {"trim:0:500", 11, 14, 600000},
         {"trim:2000", 23, 27, 1100000}, // no end: to the end of the 3 s file
+        // Refused when parsed: the whole file plays.
+        {"trim:-1000:2000", 74, 76, 3000000},
+        {"trim:2000:1000", 74, 76, 3000000},
     };
     for (const TrimRow& row : rows) {
         SCOPED_TRACE(row.trim);
@@ -266,6 +269,47 @@ TEST(AvMediaTrim, WindowsCutTheOutputAndCountFromTheTrimStart) {
         EXPECT_LT(out[0].lastPts, row.maxLastPts);
         EXPECT_GT(out[1].frames, 0);
         EXPECT_LT(out[1].lastPts, row.maxLastPts);
+    }
+}
+
+// A host that closed every stream record is done with the file: composites over closed
+// streams waited for frames that could no longer come and answered "again" for good.
+TEST(AvMediaClosedStreams, ReadsAfterEveryRecordWasClosedAnswerTheEnd) {
+    const char* tmp = std::getenv("MP_TEST_TMP");
+    const std::string twoVideos = std::string(tmp ? tmp : "/tmp") + "/two_videos.mkv";
+    const std::string remux = "ffmpeg -nostdin -v error -y -i \"" + media("h264_aac.mp4") +
+                              "\" -map 0:v -map 0:a -map 0:v -c copy \"" + twoVideos + "\"";
+    ASSERT_EQ(std::system(remux.c_str()), 0);
+    const std::string clip = media("h264_aac.mp4");
+    const std::string rows[] = {
+        clip,
+        "waterm=wf:" + media("rgba.png") + ",fn:" + clip,
+        "3do=fn:" + clip + ",vst:0,3d:0:1:10:0",
+        "3do=fn:" + twoVideos + ",lrst:0:2,3d:0:1:0:0",
+        "3di=fn:" + clip + ",3d:40:0",
+        "sub2v=sub:2:0,fn:normal=fn:" + media("video_srt.mkv"),
+    };
+    for (const std::string& description : rows) {
+        SCOPED_TRACE(description);
+        mp::test::FilePtr file = mp::test::parseKept(description);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(avMedia_StartInputFileEx(file.get(), AV_APP_TYPE_PLAYBACK), 0);
+        EXPECT_EQ(mp::test::readFrames(file.get(), 5).size(), 5u);
+        for (int i = 0; i < file->streamCount; ++i)
+            avMedia_CloseInputStream(file->streams[i]);
+        int ret = AVERROR(EAGAIN);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (ret != AVERROR_EOF && Clock::now() < deadline) {
+            avMediaInputPacket pkt{};
+            ret = avMedia_GetInputPkt(file.get(), &pkt);
+            if (ret == 0)
+                avMedia_ReleaseInputPkt(file.get(), &pkt);
+            else if (ret == AVERROR(EAGAIN))
+                std::this_thread::yield();
+            else
+                break;
+        }
+        EXPECT_EQ(ret, AVERROR_EOF);
     }
 }
 

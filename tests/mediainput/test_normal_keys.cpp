@@ -38,8 +38,10 @@ struct KeyRow {
     std::function<void(const NormalInputFile&)> check;
 };
 
-const char* const kKeyMessages[] = {"crop params count is wrong", "crop params out of range",
-                                    "params count bigger than required", "audio params"};
+const char* const kKeyMessages[] = {
+    "crop params count is wrong",        "crop params out of range",
+    "params count bigger than required", "audio params",
+    "refused: its start is negative",    "refused: it does not end after its start"};
 
 TEST(NormalKeys, EachKeyWritesItsSettingsOrLogsAWrongCount) {
     const KeyRow rows[] = {
@@ -141,6 +143,18 @@ TEST(NormalKeys, EachKeyWritesItsSettingsOrLogsAWrongCount) {
          [](const NormalInputFile& n) {
              ASSERT_EQ(n.trimRanges().size(), 1u);
              EXPECT_EQ(n.trimRanges()[0].second, 0);
+         }},
+        // A range that starts before the file or does not end after its start is none.
+        {"normal=trim:-1000:2000", "refused: its start is negative",
+         [](const NormalInputFile& n) { EXPECT_TRUE(n.trimRanges().empty()); }},
+        {"normal=trim:2000:1000", "refused: it does not end after its start",
+         [](const NormalInputFile& n) { EXPECT_TRUE(n.trimRanges().empty()); }},
+        {"normal=trim:2000:2000", "refused: it does not end after its start",
+         [](const NormalInputFile& n) { EXPECT_TRUE(n.trimRanges().empty()); }},
+        {"normal=trim:0:-5,trim:1000:3000", "refused: it does not end after its start",
+         [](const NormalInputFile& n) {
+             ASSERT_EQ(n.trimRanges().size(), 1u);
+             EXPECT_EQ(n.trimRanges()[0].first, 1000000);
          }},
     };
     for (const KeyRow& row : rows) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -58,17 +56,15 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The reader may close its end early; the writer then gets EPIPE instead of a signal.
     auto* oldPipe = std::signal(SIGPIPE, SIG_IGN);
-    // The writer waits for a reader without blocking in open: the engine may have opened
-    // and closed the pipe before the writer got there, and then no reader ever comes.
-    std::atomic<bool> readDone{false};
+    // The writer waits for a reader without blocking in open(2), so that it also ends when
+    // the engine never opens the pipe.
+    std::atomic<bool> giveUp{false};
     std::thread writer([&] {
         int fd = -1;
-        while (fd < 0 && !readDone.load()) {
+        while (fd < 0 && !giveUp) {
             fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0 && errno != ENXIO)
-                return;
             if (fd < 0)
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (fd < 0)
             return;
@@ -90,7 +86,7 @@ TEST(ReadErrors, AFileThatFailsThroughAPipeEndsWithItsErrorNotTheEnd) {
         result = readToTheEnd(file, &frames);
         avMedia_CloseInputFile(file);
     }
-    readDone = true;
+    giveUp = true;
     writer.join();
     std::signal(SIGPIPE, oldPipe);
     ::unlink(fifo.c_str());

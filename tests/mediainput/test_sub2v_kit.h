@@ -124,10 +124,10 @@ inline int lumaRowsDiffer(const AVFrame* a, const AVFrame* b, int y0, int y1) {
 
 // Plays a description as a host does (every stream kept, a playback start, the exported
 // reads, which read packets well ahead of the decoding) and keeps, for each time (seconds),
-// the first picture of position 0 at or after it. With framesBeforeSeek, that many frames
-// are read first and the file is sought back to its start.
+// the first picture of the video position at or after it. With framesBeforeSeek, that many
+// frames are read first and the file is sought back to its start.
 inline void playPicturesAt(const std::string& description, const std::vector<double>& times,
-                           WholeRead* out, int framesBeforeSeek = 0) {
+                           WholeRead* out, int framesBeforeSeek = 0, int videoPosition = 0) {
     mp::test::FilePtr file = mp::test::parseKept(description);
     ASSERT_NE(file, nullptr) << description;
     ASSERT_EQ(avMedia_StartInputFileEx(file.get(), AV_APP_TYPE_PLAYBACK), 0) << description;
@@ -136,7 +136,7 @@ inline void playPicturesAt(const std::string& description, const std::vector<dou
         ASSERT_EQ(avMedia_SeekInputFile(file.get(), 0, -1), 0);
     }
     mp::test::readFrames(file.get(), [&](int position, const AVFrame* f) {
-        if (position == 0 && f->nb_samples == 0 && out->video.size() < times.size() &&
+        if (position == videoPosition && f->nb_samples == 0 && out->video.size() < times.size() &&
             f->pts >= static_cast<int64_t>(times[out->video.size()] * 1e6))
             out->video.push_back(av_frame_clone(f));
     });
@@ -153,13 +153,15 @@ struct ShownAt {
 // The same, for any description under the burn-in and the same without it.
 inline void expectSubtitlesShownIn(const std::string& plainDescription,
                                    const std::string& burntDescription,
-                                   const std::vector<ShownAt>& rows, int framesBeforeSeek = 0) {
+                                   const std::vector<ShownAt>& rows, int framesBeforeSeek = 0,
+                                   int videoPosition = 0) {
     std::vector<double> times;
     for (const ShownAt& r : rows)
         times.push_back(r.seconds);
     WholeRead plain, burnt;
-    ASSERT_NO_FATAL_FAILURE(playPicturesAt(plainDescription, times, &plain));
-    ASSERT_NO_FATAL_FAILURE(playPicturesAt(burntDescription, times, &burnt, framesBeforeSeek));
+    ASSERT_NO_FATAL_FAILURE(playPicturesAt(plainDescription, times, &plain, 0, videoPosition));
+    ASSERT_NO_FATAL_FAILURE(
+        playPicturesAt(burntDescription, times, &burnt, framesBeforeSeek, videoPosition));
     for (size_t k = 0; k < rows.size(); ++k) {
         const AVFrame* b = burnt.video[k];
         const AVFrame* p = plain.video[k];
@@ -174,8 +176,8 @@ inline void expectSubtitlesShownIn(const std::string& plainDescription,
 
 inline void expectSubtitlesShownAt(const std::string& clip, int subtitlePosition,
                                    const std::vector<ShownAt>& rows, int framesBeforeSeek = 0) {
-    expectSubtitlesShownIn(
-        "normal=fn:" + clip,
-        "sub2v=sub:" + std::to_string(subtitlePosition) + ":0,fn:normal=fn:" + clip, rows,
-        framesBeforeSeek);
+    expectSubtitlesShownIn("normal=fn:" + clip,
+                           "sub2v=sub:" + std::to_string(subtitlePosition) +
+                               ":0,fn:normal=fn:" + clip,
+                           rows, framesBeforeSeek);
 }

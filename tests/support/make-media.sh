@@ -84,6 +84,20 @@ gen bench_1080p.mp4 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 \
     -c:a aac -b:a 128k -ac 2 -shortest -f mp4
 
+# Key frames 4 s apart, for seeks that must decode far forward to their target.
+gen long_gop.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=8 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=8 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 100 -keyint_min 100 -sc_threshold 0 \
+    -c:a aac -b:a 96k -ac 2 -shortest -f mp4
+
+# A 3840x2160 30 fps clip for the benchmark of previews of large pictures.
+gen bench_4k.mp4 \
+    -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=5 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 \
+    -c:a aac -b:a 128k -ac 2 -shortest -f mp4
+
 # A file with an attachment stream (the subtitle text) whose name tag tries to climb out.
 gen attach.mkv \
     -f lavfi -i testsrc2=size=64x48:rate=5:duration=1 \

@@ -27,6 +27,7 @@ void EditChainStream::addEditor(StreamEditor* editor, const std::string& name) {
 bool EditChainStream::open() {
     if (!inner_ || !inner_->open())
         return false;
+    closed_ = false;
     SRC_ST_PROP prop{};
     inner_->getSrcProp(&prop);
     lastInputPixFmt_ = prop.video.pixFmt;
@@ -34,9 +35,27 @@ bool EditChainStream::open() {
     return true;
 }
 
+void EditChainStream::close() {
+    BaseStreamProxy::close();
+    closed_ = true;
+    if (StreamEditor* ed = chainEditor())
+        ed->dropPending();
+}
+
+bool EditChainStream::isEOF() {
+    return closed_ || BaseStreamProxy::isEOF();
+}
+
+void EditChainStream::seekto(int64_t microseconds) {
+    BaseStreamProxy::seekto(microseconds);
+    if (StreamEditor* ed = chainEditor())
+        if (ed->restartForSeek(chainName()) < 0)
+            miLog(mitag::kEditChain, MI_LOG_ERROR, "Can not restart the editor after a seek");
+}
+
 bool EditChainStream::pendingOutput() {
     StreamEditor* ed = chainEditor();
-    if (!ed)
+    if (!ed || closed_)
         return false;
     ed->pullOutputs();
     return ed->hasPendingOutput();
@@ -60,7 +79,7 @@ void EditChainStream::feedOneFrame() {
 bool EditChainStream::hasOutput(bool pump) {
     if (pendingOutput())
         return true;
-    if (!inner_)
+    if (!inner_ || closed_)
         return false;
     bool inner = inner_->hasOutput(pump);
     if (inner) {
@@ -83,6 +102,8 @@ void EditChainStream::flushOutput(bool decode) {
 bool EditChainStream::getVideoFrame(AVFrame** out) {
     *out = nullptr;
     AVFrame* frame = nullptr;
+    if (closed_)
+        return false;
     if (StreamEditor* ed = chainEditor())
         frame = ed->takeOutput();
     else if (inner_ && !inner_->getVideoFrame(&frame))

@@ -18,6 +18,12 @@ public:
     ~EditChainStream() override = default;
 
     bool open() override;
+    // The host is done with the stream: what the editor still holds is dropped and no more
+    // comes out.
+    void close() override;
+    bool isEOF() override;
+    // The editor's graphs may still hold pictures from before the seek: they start afresh.
+    void seekto(int64_t microseconds) override;
     bool hasOutput(bool pump) override;
     void flushOutput(bool decode) override;
     bool getVideoFrame(AVFrame** frame) override;
@@ -45,6 +51,7 @@ private:
     EditConf conf_;
     int64_t lastOutputTime_ = 0;
     int lastInputPixFmt_ = -1;
+    bool closed_ = false;
 };
 
 // The editor that lays an overlay stream over the video of a composite input (subtitles,

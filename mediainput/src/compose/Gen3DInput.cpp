@@ -62,6 +62,13 @@ bool Gen3DStream::open() {
     return right_->open();
 }
 
+void Gen3DStream::close() {
+    dropQueues();
+    BaseStreamProxy::close();
+    if (right_)
+        right_->close();
+}
+
 bool Gen3DStream::hasOutput(bool pump) {
     if (!leftQueue_.empty() && !rightQueue_.empty())
         return true;

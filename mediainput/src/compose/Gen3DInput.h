@@ -23,6 +23,8 @@ public:
     void initStereoConverter(const AVVideo3D& video3D);
 
     bool open() override;
+    // Closes both views; frames queued for pairing are dropped.
+    void close() override;
     bool hasOutput(bool pump) override;
     bool getVideoFrame(AVFrame** frame) override;
     void fillStreamInfo(avMediaInputStream* info) override;

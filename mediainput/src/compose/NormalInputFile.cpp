@@ -131,6 +131,19 @@ NormalInputFile::NormalInputFile() : BaseInputProxy(false), convertedEnd_(AV_NOP
         std::vector<int> v;
         splitInts(value, &v);
         v.resize(std::max<size_t>(v.size(), 2), 0);
+        // Without an end (0) the range runs to the end of the file. A start before the
+        // file's would shift its content, and a range that ends where it starts or before
+        // would still let a frame or two through: neither is a range.
+        if (v[0] < 0) {
+            miLog(mitag::kNormal, MI_LOG_ERROR, "trim %d:%d refused: its start is negative", v[0],
+                  v[1]);
+            return;
+        }
+        if (v[1] != 0 && v[1] <= v[0]) {
+            miLog(mitag::kNormal, MI_LOG_ERROR,
+                  "trim %d:%d refused: it does not end after its start", v[0], v[1]);
+            return;
+        }
         trims_.emplace_back(int64_t(v[0]) * 1000, int64_t(v[1]) * 1000);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "CLocale.h"
 #include "EditChainStream.h"
+#include "FfMediaStream.h"
 #include "InputParamParser.h"
 #include "MiLog.h"
 #include "MiLogTags.h"
@@ -87,10 +88,8 @@ void Sub2VStream::seekto(int64_t microseconds) {
         t.lastPushed = t.expiry = 0;
         // Canvases read ahead of the old position, or the end of the subtitles, still sit in
         // the overlay: it starts afresh so that the new position gets its own.
-        if (t.editor) {
-            t.editor->discardAll();
-            t.editor->changeInput(t.name, nullptr);
-        }
+        if (t.editor)
+            t.editor->restartForSeek(t.name);
         t.ended = false;
     }
     BaseStreamProxy::seekto(microseconds);
@@ -251,6 +250,10 @@ void Sub2VStream::heartbeat(int64_t time) {
     }
 }
 
+bool Sub2VStream::ended() const {
+    return std::all_of(targets_.begin(), targets_.end(), [](const Target& t) { return t.ended; });
+}
+
 Sub2VInput::Sub2VInput() {
     registerKey("sub", [this](const std::string& value) {
         std::vector<int> v;
@@ -325,6 +328,11 @@ void Sub2VInput::onParsed() {
         SRC_ST_PROP prop{};
         videos.front()->getSrcProp(&prop);
         sub->setFallbackSize(prop.video.width, prop.video.height);
+        // Text from a file of its own (an external subtitle file mixed in) has no picture
+        // in its file to take a size from: it is drawn for the video it goes on.
+        auto* file = dynamic_cast<FfMediaStream*>(BaseStreamProxy::innermostStream(st));
+        if (file && (file->width() <= 0 || file->height() <= 0))
+            file->setSize(prop.video.width, prop.video.height);
         replaceStream(sid, sub.get());
         overlays_[sid] = std::move(sub);
         for (size_t k = 0; k < videos.size(); ++k) {
@@ -408,32 +416,46 @@ bool Sub2VInput::start() {
     return true;
 }
 
+void Sub2VInput::heartbeatFrom(int position) {
+    MediaStream* other = streamAt(position);
+    if (!other || overlays_.count(position))
+        return;
+    // On the timeline the pictures and subtitles come out on, which keeps growing across a
+    // merge's parts: a later part decodes from 0 and adds its offset only to what it hands
+    // out.
+    int64_t t = other->currentTime();
+    if (t != AV_NOPTS_VALUE)
+        t += other->timeOffset();
+    for (const auto& entry : overlays_)
+        entry.second->heartbeat(t);
+}
+
 int Sub2VInput::pushPacket(AVPacket* packet) {
-    for (const auto& entry : table_) {
-        Sub2VStream* sub = subtitleStream(entry.first);
-        if (!sub)
-            continue;
-        if (!packet) {
-            sub->flushOutput(true);
-            continue;
-        }
-        if (packet->stream_index == entry.first)
-            continue;
-        if (MediaStream* other = streamAt(packet->stream_index)) {
-            // On the timeline the pictures and subtitles come out on, which keeps growing
-            // across a merge's parts: a later part decodes from 0 and adds its offset only
-            // to what it hands out.
-            const int64_t t = other->currentTime();
-            sub->heartbeat(t == AV_NOPTS_VALUE ? t : t + other->timeOffset());
-        }
-    }
+    if (packet)
+        heartbeatFrom(packet->stream_index);
     return BaseInputProxy::pushPacket(packet);
 }
 
 int Sub2VInput::getPacket(AVPacket* packet) {
     const int ret = BaseInputProxy::getPacket(packet);
-    // Every overlay editor learns that no more subtitles come.
-    if (ret < 0 && eof())
-        pushPacket(nullptr);
+    const bool drained = ret < 0 && eof();
+    // No packets drive the overlays while the decoders drain at the end of the reading:
+    // they move on with what was decoded.
+    if (drained && ret != AVERROR_EOF)
+        for (int p = 0; p < streamCount(); ++p)
+            heartbeatFrom(p);
+    // Every overlay learns that no more subtitles come once their stream has delivered its
+    // last one, or at the end of the whole input. A reader at the end of its file is no
+    // such end: its queue may still hold cues (an external subtitle file mixed in is read
+    // to its end at once).
+    for (const auto& entry : overlays_) {
+        Sub2VStream* sub = entry.second.get();
+        if (!sub->ended() && (ret == AVERROR_EOF || (drained && sub->innerEnded())))
+            sub->flushOutput(true);
+    }
+    // The inner input ends once its own streams are drained; the overlays may still hold
+    // the last pictures, which the end would leave behind.
+    if (ret == AVERROR_EOF && flushStreams() == 0)
+        return AVERROR(EAGAIN);
     return ret;
 }

@@ -62,6 +62,10 @@ public:
     // Keeps the overlay editors moving between subtitle events; time is the current time
     // of the stream that just got a packet.
     void heartbeat(int64_t time);
+    // Every overlay was told that no more subtitles come.
+    bool ended() const;
+    // The subtitle stream underneath has delivered its last subtitle.
+    bool innerEnded() { return inner_ && inner_->isEOF(); }
 
     // The size recorded before a canvas exists, when the subtitles have none of their own.
     void setFallbackSize(int width, int height) {
@@ -105,6 +109,8 @@ public:
 
 private:
     void releaseAll();
+    // Moves every overlay on to the current time of the stream at position.
+    void heartbeatFrom(int position);
 
     std::map<int, std::vector<int>> table_;
     std::vector<std::unique_ptr<EditConf>> overlayConfs_;

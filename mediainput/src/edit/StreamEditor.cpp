@@ -342,6 +342,9 @@ std::string StreamEditor::composeVideo(const std::string& name, Input& in) {
 
 int StreamEditor::composeAndBuild(const std::string& name) {
     CLocaleScope locale;
+    // The graphs built here hold nothing yet, whatever the old ones held.
+    framesIn_ = framesOut_ = 0;
+    endIn_ = false;
     mainText_.clear();
     auxText_.clear();
     std::map<std::string, int> outputs;
@@ -500,6 +503,7 @@ int StreamEditor::pushFrame(const std::string& name, AVFrame* frame) {
     if (!frame) {
         miLog(mitag::kFfStream, MI_LOG_INFO, "Ready to send EOF to filter from stream id: %s",
               name.c_str());
+        endIn_ = true;
         pushInto(main_, in.position, nullptr, "main");
         if (auxOn_)
             pushInto(aux_, in.position, nullptr, "aux");
@@ -530,6 +534,7 @@ int StreamEditor::pushFrame(const std::string& name, AVFrame* frame) {
     int ret = pushInto(main_, in.position, toMain, "main");
     if (ret < 0)
         return ret;
+    ++framesIn_;
     if (auxOn_ && (ret = pushInto(aux_, in.position, toAux, "aux")) < 0)
         return ret;
     return 1;
@@ -596,6 +601,7 @@ void StreamEditor::pullOutputs() {
         return;
     }
     m->time_base = av_buffersink_get_time_base(main_.sink);
+    ++framesOut_;
     if (auxOn_ && aux_.sink) {
         FramePtr a(av_frame_alloc());
         if (!a || av_buffersink_get_frame(aux_.sink, a.get()) < 0) {
@@ -642,6 +648,26 @@ void StreamEditor::discardAll() {
             return;
         dropPending();
     }
+}
+
+bool StreamEditor::holdsInput() const {
+    if (!main_.graph)
+        return false;
+    if (endIn_)
+        return true;
+    // A single video chain hands out a picture for each one it takes unless a filter keeps
+    // some back (de-interlacing keeps one); sound may be cut anew, and a graph over several
+    // inputs (an overlay) keeps what it has not matched yet.
+    if (mediaType_ == AVMEDIA_TYPE_VIDEO && inputs_.size() == 1)
+        return framesIn_ > framesOut_;
+    return framesIn_ > 0;
+}
+
+int StreamEditor::restartForSeek(const std::string& name) {
+    discardAll();
+    if (!holdsInput())
+        return 0;
+    return changeInput(name, nullptr);
 }
 
 std::string StreamEditor::chooseInput() {

@@ -10,6 +10,7 @@
 #include "EditorSource.h"
 #include "FfHandles.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ public:
     void dropPending();
     // Pulls and releases until nothing comes.
     void discardAll();
+    // Frames (or an end) went in since the graphs were built that may still sit in them.
+    bool holdsInput() const;
+    // A seek: pending outputs are dropped, and graphs that may still hold frames from before
+    // it are built again, as changeInput does for name. 0 or a negative code.
+    int restartForSeek(const std::string& name);
 
     // The input takes props (null: its stream's) and the graphs are rebuilt.
     int changeInput(const std::string& name, const SRC_ST_PROP* props);
@@ -123,4 +129,8 @@ private:
     ff::FramePtr pendingMain_;
     ff::FramePtr pendingAux_;
     ff::FramePtr spare_; // an empty frame for the next pull
+    // Since the graphs were last built: frames pushed, main outputs pulled, an end pushed.
+    int64_t framesIn_ = 0;
+    int64_t framesOut_ = 0;
+    bool endIn_ = false;
 };

@@ -32,6 +32,8 @@ namespace {
 
 const char* kTagReader = mitag::kFfReader;
 const char* kTagInput = mitag::kFfInput;
+// Sound decoders settle within a few frames of a seek; this covers the longest of them.
+constexpr int64_t kSoundPreroll = 200000;
 using ff::kMicros;
 
 void logOpenError(const std::string& path, int err) {
@@ -694,8 +696,10 @@ bool FfMediaInput::start() {
     int64_t ref = avMin != INT64_MAX ? avMin : otherMin;
     if (avMin != INT64_MAX && otherMin < avMin && avMin - otherMin < 1000000)
         ref = otherMin;
-    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE)
+    if (ref != INT64_MAX && fmt_->start_time != AV_NOPTS_VALUE) {
         tsOffset_ += fmt_->start_time - ref;
+        seekOrigin_ = ref;
+    }
 
     usedOnReader_.assign(streamCount_, 0);
     for (int i = 0; i < streamCount_; ++i)
@@ -768,6 +772,7 @@ void FfMediaInput::readLoop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            ++queueChanges_;
         }
         dataCond_.notify_all();
     }
@@ -785,6 +790,15 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
     return dataCond_.wait_for(lock, timeout, [this] {
         return !queue_.empty() || readerEof_ || stopRequested_ || threadFinished_ || !started_;
     });
+}
+
+void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    dataCond_.wait_for(lock, timeout, [this] {
+        return queueChanges_ != changesSeen_ || readerEof_ || stopRequested_ || threadFinished_ ||
+               !started_;
+    });
+    changesSeen_ = queueChanges_;
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
@@ -822,16 +836,19 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
     }
 }
 
+int64_t FfMediaInput::seekOrigin() const {
+    // Times count from the start of the streams in use, which in a transport stream of
+    // several programs on clocks hours apart is not the demuxer's start.
+    if (seekOrigin_ != AV_NOPTS_VALUE)
+        return seekOrigin_;
+    return fmt_ && fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
+}
+
 int FfMediaInput::seekOnReader() {
     if (!fmt_)
         return -1;
     const int64_t wanted = seekTarget_;
     int64_t target = wanted;
-    // Playback lands a second early so that the decoders have what precedes the target.
-    if (appType_ != AV_APP_TYPE_INFO)
-        target = std::max<int64_t>(0, target - 1000000);
-    if (fmt_->start_time != AV_NOPTS_VALUE)
-        target += fmt_->start_time;
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.
@@ -853,6 +870,17 @@ int FfMediaInput::seekOnReader() {
             if (idx < 0)
                 idx = 0;
         }
+        // A picture stream lands on the key frame before the target by itself; only sound
+        // alone starts early, so that its decoder has the preroll before the target.
+        // Transport and program streams seek by time stamps alone and may land after the
+        // key frame: playback there starts a second early, as before.
+        if (appType_ != AV_APP_TYPE_INFO && idx < static_cast<int>(fmt_->nb_streams)) {
+            if (fmt_->iformat->flags & AVFMT_TS_DISCONT)
+                target = std::max<int64_t>(0, target - 1000000);
+            else if (fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                target = std::max<int64_t>(0, target - kSoundPreroll);
+        }
+        target += seekOrigin();
         if (idx < static_cast<int>(fmt_->nb_streams)) {
             const AVStream* st = fmt_->streams[idx];
             ret = av_seek_frame(fmt_.get(), idx, av_rescale_q(target, kMicros, st->time_base),
@@ -860,6 +888,10 @@ int FfMediaInput::seekOnReader() {
         }
         if (ret < 0)
             ret = av_seek_frame(fmt_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+        // Nothing at or before the target (a subtitle file before its first cue): what
+        // follows it is where the seek lands.
+        if (ret < 0)
+            ret = av_seek_frame(fmt_.get(), -1, target, 0);
     }
     if (ret < 0) {
         miLog(kTagReader, MI_LOG_ERROR, "%s: error while seeking. ret=%d", logPath_.c_str(), ret);
@@ -900,7 +932,26 @@ bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     return !seekRequested_ && seekResult_ >= 0;
 }
 
+bool FfMediaInput::everyUsedStreamClosed() {
+    bool any = false;
+    for (int i = 0; i < streamCount_; ++i) {
+        auto* s = static_cast<FfMediaStream*>(streams_[i]);
+        if (!s || !s->isUsed())
+            continue;
+        if (!s->closedAfterUse())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 int FfMediaInput::getPacket(AVPacket* packet) {
+    // A host that closed every stream it reads takes nothing more: its packets would pile
+    // up in streams that no longer decode, and composites over them would wait for good.
+    if (everyUsedStreamClosed()) {
+        eof_ = true;
+        return AVERROR_EOF;
+    }
     // Read the end flag first: once it is set, every packet before it is queued.
     const bool atEnd = readerEof_.load();
     {
@@ -908,6 +959,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();
             av_packet_unref(packet);

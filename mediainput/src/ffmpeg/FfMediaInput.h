@@ -98,6 +98,10 @@ public:
     // Waits until a packet is queued or the reading has ended or stopped; false when the
     // time ran out first. For callers that would otherwise poll after EAGAIN.
     bool waitForPackets(std::chrono::milliseconds timeout);
+    // For the one thread that takes packets, after a take that came back empty: returns at
+    // once when packets were queued or taken since its last call (the queue may hold work),
+    // else waits until one is queued or the reading ends or stops, at most timeout.
+    void waitForQueueChange(std::chrono::milliseconds timeout);
 
     // Disc paths ("dvd:", "udvd:", ...) that the linked FFmpeg build may provide.
     static bool isDiscPath(const std::string& path);
@@ -122,7 +126,11 @@ private:
     void readLoop();
     int readPacket(AVPacket* pkt);
     int seekOnReader();
+    // Where the caller's time 0 lies in the demuxer's times.
+    int64_t seekOrigin() const;
     void emptyQueueLocked();
+    // At least one stream is used and each used one was opened and closed again.
+    bool everyUsedStreamClosed();
     void closeAll();
     static int interruptCallback(void* opaque);
     bool interrupted() const;
@@ -139,6 +147,8 @@ private:
     std::string logPath_; // with any credentials masked
     int64_t tsOffset_ = 0;
     int64_t startOffset_ = 0;
+    // The start of the used streams that became zero at start; AV_NOPTS_VALUE before.
+    int64_t seekOrigin_ = AV_NOPTS_VALUE;
 
     std::thread reader_;
     std::atomic<bool> threadFinished_{false};
@@ -150,6 +160,8 @@ private:
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
     std::condition_variable dataCond_; // a packet was queued, or the reading ended
+    uint64_t queueChanges_ = 0;        // packets queued and taken, under mutex_
+    uint64_t changesSeen_ = 0;         // the taking thread's own
     ff::PacketQueue queue_;
     bool queueAllocated_ = false;
     bool started_ = false;

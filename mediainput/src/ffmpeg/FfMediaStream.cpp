@@ -125,6 +125,7 @@ bool FfMediaStream::open() {
     if (!decoding_) {
         nextDts_ = nextPts_ = AV_NOPTS_VALUE;
         opened_ = true;
+        closed_ = false;
         return true;
     }
     if (mediaType_ != AVMEDIA_TYPE_VIDEO && mediaType_ != AVMEDIA_TYPE_AUDIO &&
@@ -185,6 +186,7 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     }
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
     opened_ = true;
+    closed_ = false;
     return true;
 }
 
@@ -206,6 +208,7 @@ void FfMediaStream::close() {
     frame_.reset();
     decoderOpts_.reset();
     renderer_.reset();
+    closed_ = closed_ || opened_;
     opened_ = false;
 }
 
@@ -247,11 +250,15 @@ void FfMediaStream::seekto(int64_t microseconds) {
     window_ = timing::WindowCut{};
     if (renderer_)
         renderer_->flush();
-    if (eosSent_) {
-        if (editor_ && rebuildEditorInput() < 0)
+    // What the editor still holds is from before the seek (de-interlacing keeps a picture
+    // back), and after the end of stream it takes nothing more.
+    if (editor_ && (eosSent_ || editor_->holdsInput())) {
+        if (editor_->restartForSeek(editorInputName_) < 0)
             miLog(kTag, MI_LOG_ERROR, "Error reinitializing filters!\n");
         else
             eosSent_ = false;
+    } else if (!editor_) {
+        eosSent_ = false;
     }
 }
 
@@ -343,8 +350,7 @@ int64_t FfMediaStream::toMicros(int64_t ts) const {
 }
 
 int64_t FfMediaStream::correctionOffset() const {
-    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros,
-                        st_->time_base);
+    return av_rescale_q((inputOffset_ ? *inputOffset_ : 0) - windowStart_, kMicros, st_->time_base);
 }
 
 int64_t FfMediaStream::packetTime(int64_t pts) {

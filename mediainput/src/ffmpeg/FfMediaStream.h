@@ -95,6 +95,8 @@ public:
     }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Opened and closed again: the host is done with it.
+    bool closedAfterUse() const { return closed_; }
 
     // The renderer of a text subtitle stream that is to be drawn; the stream owns it.
     void setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer);
@@ -149,6 +151,7 @@ private:
     ff::DictionaryPtr decoderOpts_;
     ff::FramePtr frame_;
     bool opened_ = false;
+    bool closed_ = false;
 
     bool paired_ = false;
     FfMediaStream* partner_ = nullptr;

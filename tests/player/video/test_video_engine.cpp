@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +219,63 @@ TEST_F(VideoEngineTest, TextSubtitlesShowDuringTheirTimeAndNotBetween) {
     EXPECT_GT(changedAt(1.0), 50) << "during the first subtitle";
     EXPECT_EQ(changedAt(1.68), 0) << "between the two subtitles";
     EXPECT_GT(changedAt(2.2), 50) << "during the second subtitle";
+}
+
+// Mean difference of two snapshots of the same size.
+double meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width * 3; ++x)
+            sum += std::abs(int(a.bytes[size_t(y) * a.lineSize + x]) -
+                            int(b.bytes[size_t(y) * b.lineSize + x]));
+    return sum / (double(a.width) * a.height * 3);
+}
+
+// De-interlacing keeps the last picture back; after a seek that picture, from before it,
+// must not come out on the first pictures shown from the new position.
+TEST_F(VideoEngineTest, ASeekDropsThePictureTheDeinterlacingEditorHeldBack) {
+    InputFile clip(mediaPath("h264_aac.mp4"));
+    ASSERT_TRUE(startVideo(clip));
+    AVEditConf conf = noEdits();
+    conf.enableEffectV = 1;
+    conf.effectV.deinterlace = 1;
+    ASSERT_TRUE(render->rebuildEditor(conf));
+
+    // Shows up to count pictures; the decoded and edited snapshots of each one shown.
+    auto showPictures = [&](int count, std::vector<Picture>* decoded,
+                            std::vector<Picture>* edited) {
+        avMediaInputPacket pkt;
+        for (int shown = 0; shown < count && clip.next(&pkt);) {
+            if (pkt.kind == AVMI_PACKET_FRAME) {
+                const size_t before = host.snapshotsCopy().size();
+                show(pkt.payload.frame);
+                const auto shots = host.snapshotsCopy();
+                if (shots.size() == before + 2) {
+                    decoded->push_back(shots[before]);
+                    edited->push_back(shots[before + 1]);
+                }
+                ++shown;
+            }
+            clip.release(&pkt);
+        }
+    };
+    std::vector<Picture> decodedBefore, editedBefore, decodedAfter, editedAfter;
+    showPictures(8, &decodedBefore, &editedBefore);
+    ASSERT_FALSE(decodedBefore.empty());
+    ASSERT_EQ(render->queuedPictures(), 0);
+    ASSERT_EQ(avMedia_SeekInputFile(clip.file, 2000000, -1), 0);
+    render->flushForSeek();
+    showPictures(4, &decodedAfter, &editedAfter);
+    ASSERT_FALSE(editedAfter.empty());
+    for (size_t k = 0; k < editedAfter.size(); ++k) {
+        SCOPED_TRACE(k);
+        double nearestBefore = 1e9, nearestAfter = 1e9;
+        for (const Picture& p : decodedBefore)
+            nearestBefore = std::min(nearestBefore, meanDifference(editedAfter[k], p));
+        for (const Picture& p : decodedAfter)
+            nearestAfter = std::min(nearestAfter, meanDifference(editedAfter[k], p));
+        EXPECT_LT(nearestAfter, nearestBefore);
+    }
 }
 
 TEST_F(VideoEngineTest, ASideBySide3DLayoutDoublesTheRenderAndWidgetWidth) {

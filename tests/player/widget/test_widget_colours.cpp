@@ -1,0 +1,163 @@
+// A preview shown smaller than its source keeps the colours of the picture: the widget's
+// pixels match a bare libswscale scale of the same decoded frame to the shown size, on
+// both canvases.
+#include "IPlayController.h"
+#include "MpPlayer.h"
+#include "MpPlayerRecords.h"
+#include "MpVideoWidget.h"
+#include "TestMedia.h"
+#include "WidgetTestKit.h"
+#include "widget/MpVideoCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kShownWidth = 160;
+constexpr int kShownHeight = 120;
+
+struct Oracle {
+    std::vector<uint8_t> bgr; // kShownWidth x kShownHeight, 3 bytes a pixel
+    bool ok = false;
+};
+
+// The clip's first picture decoded and scaled straight to BGR24 at the shown size.
+Oracle bareFirstPicture(const std::string& path) {
+    Oracle o;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return o;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fmtOwner(
+        fmt, [](AVFormatContext* f) { avformat_close_input(&f); });
+    const AVCodec* codec = nullptr;
+    if (avformat_find_stream_info(fmt, nullptr) < 0)
+        return o;
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || !codec)
+        return o;
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> ctx(
+        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(),
+                                                       [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                       [](AVFrame* f) { av_frame_free(&f); });
+    if (!ctx || !pkt || !frame ||
+        avcodec_parameters_to_context(ctx.get(), fmt->streams[index]->codecpar) < 0 ||
+        avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return o;
+    bool got = false;
+    while (!got && av_read_frame(fmt, pkt.get()) >= 0) {
+        if (pkt->stream_index == index && avcodec_send_packet(ctx.get(), pkt.get()) >= 0)
+            got = avcodec_receive_frame(ctx.get(), frame.get()) >= 0;
+        av_packet_unref(pkt.get());
+    }
+    if (!got && avcodec_send_packet(ctx.get(), nullptr) >= 0)
+        got = avcodec_receive_frame(ctx.get(), frame.get()) >= 0;
+    if (!got)
+        return o;
+    SwsContext* sws = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), kShownWidth,
+        kShownHeight, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws)
+        return o;
+    o.bgr.resize(static_cast<size_t>(kShownWidth) * kShownHeight * 3);
+    uint8_t* planes[4] = {o.bgr.data(), nullptr, nullptr, nullptr};
+    int lines[4] = {kShownWidth * 3, 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, lines);
+    sws_freeContext(sws);
+    o.ok = true;
+    return o;
+}
+
+int channel(const Oracle& o, int x, int y, int c) {
+    return o.bgr[(static_cast<size_t>(y) * kShownWidth + x) * 3 + c];
+}
+
+// Points inside flat areas of the picture, where a pixel's place cannot shift its colour.
+std::vector<std::pair<int, int>> flatPoints(const Oracle& o) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = 6; y < kShownHeight - 6; y += 9)
+        for (int x = 6; x < kShownWidth - 6; x += 9) {
+            bool flat = true;
+            for (int dy = -3; dy <= 3 && flat; ++dy)
+                for (int dx = -3; dx <= 3 && flat; ++dx)
+                    for (int c = 0; c < 3 && flat; ++c)
+                        flat = std::abs(channel(o, x + dx, y + dy, c) - channel(o, x, y, c)) <= 2;
+            if (flat)
+                points.emplace_back(x, y);
+        }
+    return points;
+}
+
+class WidgetColours : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        widgettest::app();
+        if (GetParam())
+            setCanvasChoice(TCanvasChoice{true, 64});
+    }
+    void TearDown() override { setCanvasChoice(TCanvasChoice()); }
+};
+
+TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) {
+    const std::string clip = mp::test::mediaPath("h264_aac.mp4");
+    const Oracle oracle = bareFirstPicture(clip);
+    ASSERT_TRUE(oracle.ok);
+    const auto points = flatPoints(oracle);
+    ASSERT_GE(points.size(), 5u);
+
+    ASSERT_TRUE(MpPlayer::init());
+    {
+        MpPlayer player(nullptr);
+        MpVideoWidget widget;
+        widget.resize(kShownWidth, kShownHeight);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        AVPreviewContext ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.flags = kPreviewPlayVideo;
+        ctx.videoIndex = ctx.subtitleIndex = kPreviewFirstStream;
+        ctx.audioIndex = -1;
+        ctx.renderViewWidth = kShownWidth;
+        ctx.renderViewHeight = kShownHeight;
+        IPlayController* c = player.playFnInput("player -i " + QString::fromStdString(clip), &ctx);
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->addPreviewWidget(&widget));
+        EXPECT_TRUE(c->start(true, true)); // paused on the first picture
+        EXPECT_TRUE(widgettest::waitFor([&] { return widget.imageWidth() == kShownWidth; }));
+        const QImage shot = widget.grabFramebuffer();
+        ASSERT_EQ(shot.width(), kShownWidth);
+        for (const auto& [x, y] : points) {
+            const QRgb p = shot.pixel(x, y);
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            EXPECT_NEAR(qBlue(p), channel(oracle, x, y, 0), 6);
+            EXPECT_NEAR(qGreen(p), channel(oracle, x, y, 1), 6);
+            EXPECT_NEAR(qRed(p), channel(oracle, x, y, 2), 6);
+        }
+        EXPECT_TRUE(c->removePreviewWidget(&widget));
+        EXPECT_TRUE(player.closePlayer(&c));
+    }
+    MpPlayer::uninit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvases, WidgetColours, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "tiled" : "rectangle";
+                         });
+
+} // namespace
