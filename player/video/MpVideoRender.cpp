@@ -32,6 +32,22 @@ double secondsOf(int64_t microseconds) {
     return static_cast<double>(microseconds) / 1000000.0;
 }
 
+// The planes of a widget picture labelled width x height: as large as the picture is shown
+// in a view of viewWidth x viewHeight (0 when not known), never larger than the label nor
+// than the source, and of the label's shape.
+void shownPlaneSize(int width, int height, int sourceWidth, int sourceHeight, int viewWidth,
+                    int viewHeight, int* planeWidth, int* planeHeight) {
+    double scale = 1.0;
+    if (viewWidth > 0 && viewHeight > 0)
+        scale = std::min({scale, static_cast<double>(viewWidth) / width,
+                          static_cast<double>(viewHeight) / height});
+    if (sourceWidth > 0 && sourceHeight > 0)
+        scale = std::min({scale, static_cast<double>(sourceWidth) / width,
+                          static_cast<double>(sourceHeight) / height});
+    *planeWidth = scale < 1.0 ? std::max(1, static_cast<int>(width * scale + 0.5)) : width;
+    *planeHeight = scale < 1.0 ? std::max(1, static_cast<int>(height * scale + 0.5)) : height;
+}
+
 } // namespace
 
 void EditorSlot::reset() {
@@ -73,10 +89,8 @@ MpVideoRender::~MpVideoRender() {
         std::lock_guard<std::mutex> lock(widgetLock_);
         widgets_.clear();
     }
-    for (PictureEntry& e : pictures_) {
+    for (PictureEntry& e : pictures_)
         e.frame.reset();
-        e.widgetFrame.reset();
-    }
     {
         std::lock_guard<std::mutex> lock(subtitleLock_);
         for (SubtitleEntry& e : subtitles_)
@@ -229,8 +243,8 @@ int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t pos
     lock.unlock();
 
     PictureEntry& e = pictures_[pictureWrite_];
-    FramePtr ref(av_frame_alloc());
-    if (!ref || av_frame_ref(ref.get(), frame) < 0)
+    FramePtr ref = keptPicture(frame, &e.sourceWidth, &e.sourceHeight);
+    if (!ref)
         return 0;
     e.frame = std::move(ref);
     e.time = time;
@@ -241,6 +255,95 @@ int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t pos
     lock.lock();
     ++pictureCount_;
     return 1;
+}
+
+namespace {
+
+// Settings under which a picture of width x height edits the same at any size: a crop of
+// the whole picture without an output size (the editor scales its rectangle with the
+// picture), no watermark or 3D placed in source pixels, and no de-interlacing of fields.
+bool sizeNeutral(const AVEditConf& conf, int width, int height) {
+    if (conf.enableCropZoom) {
+        const CICropAndZoom& r = conf.cropZoom;
+        const bool whole = r.height == 0 || (r.x <= 0 && r.y <= 0 && r.x + r.width >= width &&
+                                             r.y + r.height >= height);
+        if (!whole || (conf.outWidth > 0 && conf.outHeight > 0))
+            return false;
+    }
+    return !conf.enableWaterMark && !conf.enable3D &&
+           !(conf.enableEffectV && conf.effectV.deinterlace);
+}
+
+} // namespace
+
+bool MpVideoRender::keptSize(const AVFrame* frame, int* width, int* height) const {
+    // Only what nobody needs at the decoded size is kept smaller: no listener frames, no
+    // snapshot waiting, no edit that works in source pixels or on fields, and widgets that
+    // all know how large they show it. A paused picture stays whole for its snapshots.
+    const AVPixFmtDescriptor* fd = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!fd ||
+        (fd->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                      AV_PIX_FMT_FLAG_BITSTREAM)) ||
+        !(fd->flags & AV_PIX_FMT_FLAG_PLANAR) || fd->nb_components < 3 || frame->interlaced_frame ||
+        frame->width <= 0 || frame->height <= 0)
+        return false;
+    if (snapshotBits_.load() != 0 || host_.is_paused() || host_.is_step())
+        return false;
+    const int64_t original = static_cast<int64_t>(originalWidth_.load()) * originalHeight_.load();
+    int labelWidth = renderWidth_.load(), labelHeight = renderHeight_.load();
+    const int64_t render = static_cast<int64_t>(labelWidth) * labelHeight;
+    if (host_.usingVideoCallback() && (original != 0 || render != 0))
+        return false;
+    AVEditConf conf{};
+    host_.getEditConf(&conf);
+    if (!sizeNeutral(conf, frame->width, frame->height))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(editorLock_);
+        for (const EditorSlot& slot : slots_)
+            if (!sizeNeutral(slot.settings, frame->width, frame->height))
+                return false;
+    }
+    int viewWidth = 0, viewHeight = 0;
+    {
+        std::lock_guard<std::mutex> lock(widgetLock_);
+        if (widgets_.empty())
+            return false;
+        for (const IVideoSink* w : widgets_) {
+            int vw = 0, vh = 0;
+            if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0)
+                return false;
+            viewWidth = std::max(viewWidth, vw);
+            viewHeight = std::max(viewHeight, vh);
+        }
+    }
+    if (labelWidth <= 0 || labelHeight <= 0) {
+        labelWidth = frame->width;
+        labelHeight = frame->height;
+    }
+    shownPlaneSize(labelWidth, labelHeight, frame->width, frame->height, viewWidth, viewHeight,
+                   width, height);
+    // Even sides, so that subsampled chroma loses no line; never above the decoded size.
+    *width = std::min(frame->width, (*width + 1) & ~1);
+    *height = std::min(frame->height, (*height + 1) & ~1);
+    return *width < frame->width || *height < frame->height;
+}
+
+FramePtr MpVideoRender::keptPicture(const AVFrame* frame, int* sourceWidth, int* sourceHeight) {
+    *sourceWidth = *sourceHeight = 0;
+    int width = 0, height = 0;
+    if (keptSize(frame, &width, &height)) {
+        // The decoder's picture goes back to it at once instead of waiting in the queue.
+        if (FramePtr smaller = keptScaler_.scale(frame, width, height)) {
+            *sourceWidth = frame->width;
+            *sourceHeight = frame->height;
+            return smaller;
+        }
+    }
+    FramePtr ref(av_frame_alloc());
+    if (!ref || av_frame_ref(ref.get(), frame) < 0)
+        return nullptr;
+    return ref;
 }
 
 bool MpVideoRender::enqueueSubtitle(AVSubtitle* subtitle) {
@@ -454,9 +557,10 @@ bool MpVideoRender::editedOutputsWanted() const {
     return !widgets_.empty();
 }
 
-void MpVideoRender::outputSnapshot(const AVFrame* frame, int which, double position) {
+void MpVideoRender::outputSnapshot(const AVFrame* frame, int which, double position, int width,
+                                   int height) {
     ScalerBlock shot(AV_PIX_FMT_BGR24);
-    if (shot.scale(frame, frame->width, frame->height))
+    if (shot.scale(frame, width, height))
         host_.outputSnapshot(shot.data()[0], shot.width(), shot.height(), shot.lineSize()[0], which,
                              position);
     snapshotBits_.fetch_and(~which);
@@ -499,8 +603,11 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
             host_.outputOriginal(originalOutput_.data()[0], ow, oh, originalOutput_.lineSize()[0],
                                  position);
     }
+    // A picture kept smaller still gives its snapshots at the decoded size.
+    const bool kept = entry.sourceWidth > 0 && entry.sourceHeight > 0;
     if (snapshotBits_.load() & 1)
-        outputSnapshot(picture, 1, position);
+        outputSnapshot(picture, 1, position, kept ? entry.sourceWidth : picture->width,
+                       kept ? entry.sourceHeight : picture->height);
     if (!editedOutputsWanted())
         return;
 
@@ -525,7 +632,8 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
     }
 
     if (snapshotBits_.load() & 2)
-        outputSnapshot(edited, 2, position);
+        outputSnapshot(edited, 2, position, kept ? entry.sourceWidth : edited->width,
+                       kept ? entry.sourceHeight : edited->height);
     if (host_.usingVideoCallback() && static_cast<int64_t>(renderW) * renderH != 0) {
         std::lock_guard<std::mutex> lock(outputLock_);
         if (renderOutput_.scale(edited, renderW, renderH))
@@ -651,65 +759,85 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
     }
     planeWidth_ = width;
     planeHeight_ = height;
-    for (PictureEntry& e : pictures_)
-        e.outdated = true;
     return true;
 }
 
-bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
-    int width = entry.widgetWidth, height = entry.widgetHeight;
+std::shared_ptr<TPlanarBuffer> MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited,
+                                                              int viewWidth, int viewHeight,
+                                                              int* planeWidth, int* planeHeight) {
     // A render size the host left out, or gave as no size at all, labels with the frame's
     // own: planes of a negative size cannot be made.
-    if (width <= 0 || height <= 0) {
-        width = edited->width;
-        height = edited->height;
+    if (entry.widgetWidth <= 0 || entry.widgetHeight <= 0) {
+        const bool kept = entry.sourceWidth > 0 && entry.sourceHeight > 0;
+        entry.widgetWidth = kept ? entry.sourceWidth : edited->width;
+        entry.widgetHeight = kept ? entry.sourceHeight : edited->height;
     }
+    int width = 0, height = 0;
+    shownPlaneSize(entry.widgetWidth, entry.widgetHeight, edited->width, edited->height, viewWidth,
+                   viewHeight, &width, &height);
     std::lock_guard<std::mutex> lock(outputLock_);
     if (!prepareWidgetFormat(edited, width, height))
-        return false;
-    if (!entry.widgetFrame || entry.outdated || entry.widgetFrame->planeCount() != planeCount_) {
-        entry.widgetFrame = std::make_unique<TPlanarBuffer>(planeCount_);
-        for (int i = 0; i < planeCount_; ++i)
-            entry.widgetFrame->setPlane(i, lineSizes_[i],
-                                        lineSizes_[i] ? planeSizes_[i] / lineSizes_[i] : 0, 32);
-        entry.outdated = false;
+        return nullptr;
+    *planeWidth = planeWidth_;
+    *planeHeight = planeHeight_;
+    int rows[4] = {0, 0, 0, 0};
+    for (int i = 0; i < planeCount_; ++i)
+        rows[i] = lineSizes_[i] ? planeSizes_[i] / lineSizes_[i] : 0;
+    std::shared_ptr<TPlanarBuffer> frame;
+    try {
+        frame = widgetFrames_->take(planeCount_, lineSizes_, rows);
+    } catch (...) {
+        return nullptr; // no room for this picture; the next one tries again
     }
-    entry.widgetWidth = planeWidth_;
-    entry.widgetHeight = planeHeight_;
     FramePtr in(av_frame_clone(edited));
     if (!in || !converter_->push(in.get()))
-        return false;
+        return nullptr;
     AVFrame* raw = nullptr;
     if (!converter_->pull(&raw))
-        return false;
+        return nullptr;
     FramePtr out(raw);
     const AVPixFmtDescriptor* od = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(out->format));
     for (int i = 0; i < planeCount_ && i < AV_NUM_DATA_POINTERS && out->data[i]; ++i) {
-        uint8_t* dst = entry.widgetFrame->planeData(i);
+        uint8_t* dst = frame->planeData(i);
         if (!dst || out->linesize[i] <= 0)
             continue;
-        const int bytes = std::min(entry.widgetFrame->lineBytes(i), out->linesize[i]);
+        const int bytes = std::min(frame->lineBytes(i), out->linesize[i]);
         const bool chroma = i == 1 || i == 2;
         const int outRows =
             chroma && od ? AV_CEIL_RSHIFT(out->height, od->log2_chroma_h) : out->height;
-        const int rows = std::min(entry.widgetFrame->rows(i), outRows);
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(dst + static_cast<ptrdiff_t>(r) * entry.widgetFrame->lineBytes(i),
+        const int planeRows = std::min(frame->rows(i), outRows);
+        for (int r = 0; r < planeRows; ++r)
+            std::memcpy(dst + static_cast<ptrdiff_t>(r) * frame->lineBytes(i),
                         out->data[i] + static_cast<ptrdiff_t>(r) * out->linesize[i], bytes);
     }
-    return true;
+    return frame;
 }
 
 void MpVideoRender::deliverToWidgets(PictureEntry& entry, AVFrame* edited) {
+    // The picture is made as large as the largest view shows it; a widget that does not
+    // know its size gets it whole.
+    int viewWidth = 0, viewHeight = 0;
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
         if (widgets_.empty())
             return;
+        for (const IVideoSink* w : widgets_) {
+            int vw = 0, vh = 0;
+            if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0) {
+                viewWidth = viewHeight = 0;
+                break;
+            }
+            viewWidth = std::max(viewWidth, vw);
+            viewHeight = std::max(viewHeight, vh);
+        }
     }
-    if (!loadWidgetFrame(entry, edited))
+    int planeWidth = 0, planeHeight = 0;
+    std::shared_ptr<const TPlanarBuffer> frame =
+        loadWidgetFrame(entry, edited, viewWidth, viewHeight, &planeWidth, &planeHeight);
+    if (!frame)
         return;
     std::lock_guard<std::mutex> lock(widgetLock_);
     for (IVideoSink* w : widgets_)
-        w->render(entry.widgetFrame.get(), widgetFormat_.load(), entry.widgetWidth,
-                  entry.widgetHeight, 0, 1);
+        w->renderShared(frame, widgetFormat_.load(), planeWidth, planeHeight, entry.widgetWidth,
+                        entry.widgetHeight, 0, 1);
 }

@@ -9,6 +9,7 @@
 #include "control/PlayHandles.h"
 #include "control/PlayInterfaces.h"
 #include "video/ScalerBlock.h"
+#include "video/TPlanarBuffer.h"
 #include "video/VideoTiming.h"
 
 #include "EditConf.h"
@@ -30,7 +31,6 @@ extern "C" {
 
 struct avMediainputfile;
 class TFrameConverter;
-class TPlanarBuffer;
 
 // One video editor with what it was built from.
 struct EditorSlot {
@@ -110,10 +110,13 @@ private:
         int64_t position = -1;
         std::atomic<bool> skip{false};
         FramePtr frame;
-        std::unique_ptr<TPlanarBuffer> widgetFrame;
+        // The decoded size of a picture kept smaller, 0 when it is kept as decoded.
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        // The size the widgets are told the picture has (the render size, or the edited
+        // picture's own).
         int widgetWidth = 0;
         int widgetHeight = 0;
-        bool outdated = true;
     };
     struct SubtitleEntry {
         double time = mpvideo::kTimeUnset;
@@ -127,21 +130,28 @@ private:
     bool earlyDropApplies() const;
     bool checkEarlyDrop(double time, int64_t position);
     int enqueuePicture(const AVFrame* frame, double time, int64_t position);
+    FramePtr keptPicture(const AVFrame* frame, int* sourceWidth, int* sourceHeight);
+    bool keptSize(const AVFrame* frame, int* width, int* height) const;
     void takeOutFirst();
     void displayPicture(PictureEntry& entry);
     void expireSubtitles();
     void freeSubtitle(SubtitleEntry& entry);
-    void outputSnapshot(const AVFrame* frame, int which, double position);
+    void outputSnapshot(const AVFrame* frame, int which, double position, int width, int height);
     void renderSize(int* width, int* height) const;
     bool editedOutputsWanted() const;
     void deliverToWidgets(PictureEntry& entry, AVFrame* edited);
     bool prepareWidgetFormat(const AVFrame* edited, int width, int height);
-    bool loadWidgetFrame(PictureEntry& entry, AVFrame* edited);
+    std::shared_ptr<TPlanarBuffer> loadWidgetFrame(PictureEntry& entry, AVFrame* edited,
+                                                   int viewWidth, int viewHeight, int* planeWidth,
+                                                   int* planeHeight);
     void clearWidgetsLocked(int format);
     void forgetSink(IVideoSink* sink) override;
     bool placeSubtitle(const AVFrame* edited, int layout, bool canvasChanged);
     bool drawCanvas(const AVSubtitle& subtitle, int64_t sequence);
     bool feedWatermark(EditorSlot& slot);
+
+    // Dispatcher thread: makes the queued pictures no larger than they will be shown.
+    FrameScaler keptScaler_;
 
     IRenderHost& host_;
     WallClock clock_;
@@ -214,6 +224,9 @@ private:
     int lineSizes_[4] = {0, 0, 0, 0};
     int planeWidth_ = 0;
     int planeHeight_ = 0;
+    // Widget pictures at the size they are shown, handed to the widgets by reference:
+    // one being filled, one a widget holds, and one on its way.
+    std::shared_ptr<TPlanarBufferPool> widgetFrames_ = TPlanarBufferPool::create(2);
 
     std::atomic<int> originalWidth_{0};
     std::atomic<int> originalHeight_{0};
