@@ -175,6 +175,12 @@ int MpVideoRender::queuedPictures() const {
     return pictureCount_;
 }
 
+int MpVideoRender::firstQueuedWidth() const {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    const AVFrame* f = pictureCount_ > 0 ? pictures_[pictureRead_].frame.get() : nullptr;
+    return f ? f->width : 0;
+}
+
 int MpVideoRender::queuedSubtitles() const {
     std::lock_guard<std::mutex> lock(subtitleLock_);
     return subtitleCount_;

@@ -90,6 +90,8 @@ public:
     // What the tests look at.
     int queuedPictures() const;
     int queuedSubtitles() const;
+    // The width of the first queued picture as it is kept, 0 without one.
+    int firstQueuedWidth() const;
     int widgetFormat() const { return widgetFormat_.load(); }
     double currentPictureTime() const { return currentPictureTime_.load(); }
     int64_t currentPosition() const { return currentPosition_.load(); }
