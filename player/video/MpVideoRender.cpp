@@ -33,17 +33,19 @@ double secondsOf(int64_t microseconds) {
 }
 
 // The planes of a widget picture labelled width x height: as large as the picture is shown
-// in a view of viewWidth x viewHeight (0 when not known), never larger than the label nor
-// than the source, and of the label's shape.
+// in a view of viewWidth x viewHeight, never larger than the label nor than the source, and
+// of the label's shape. A sink that does not know its view (0) gets the label's size, as
+// it always did.
 void shownPlaneSize(int width, int height, int sourceWidth, int sourceHeight, int viewWidth,
                     int viewHeight, int* planeWidth, int* planeHeight) {
     double scale = 1.0;
-    if (viewWidth > 0 && viewHeight > 0)
+    if (viewWidth > 0 && viewHeight > 0) {
         scale = std::min({scale, static_cast<double>(viewWidth) / width,
                           static_cast<double>(viewHeight) / height});
-    if (sourceWidth > 0 && sourceHeight > 0)
-        scale = std::min({scale, static_cast<double>(sourceWidth) / width,
-                          static_cast<double>(sourceHeight) / height});
+        if (sourceWidth > 0 && sourceHeight > 0)
+            scale = std::min({scale, static_cast<double>(sourceWidth) / width,
+                              static_cast<double>(sourceHeight) / height});
+    }
     *planeWidth = scale < 1.0 ? std::max(1, static_cast<int>(width * scale + 0.5)) : width;
     *planeHeight = scale < 1.0 ? std::max(1, static_cast<int>(height * scale + 0.5)) : height;
 }

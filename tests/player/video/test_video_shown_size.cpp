@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaneRow{"larger_view_never_enlarges", 0, 0, 640, 480, 320, 240, 320, 240},
         PlaneRow{"render_size_above_the_source_stops_at_the_source", 640, 480, 1000, 1000, 320, 240,
                  640, 480},
+        PlaneRow{"render_size_above_the_source_without_a_view_is_made_real", 640, 480, 0, 0, 640,
+                 480, 640, 480},
         PlaneRow{"render_size_shown_smaller", 160, 90, 80, 45, 80, 45, 160, 90}),
     [](const auto& info) { return std::string(info.param.name); });
 
