@@ -315,15 +315,8 @@ bool MpVideoRender::keptSize(const AVFrame* frame, int* width, int* height) cons
     int viewWidth = 0, viewHeight = 0;
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
-        if (widgets_.empty())
+        if (widgets_.empty() || !widgetsViewLocked(&viewWidth, &viewHeight))
             return false;
-        for (const IVideoSink* w : widgets_) {
-            int vw = 0, vh = 0;
-            if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0)
-                return false;
-            viewWidth = std::max(viewWidth, vw);
-            viewHeight = std::max(viewHeight, vh);
-        }
     }
     if (labelWidth <= 0 || labelHeight <= 0) {
         labelWidth = frame->width;
@@ -821,6 +814,20 @@ std::shared_ptr<TPlanarBuffer> MpVideoRender::loadWidgetFrame(PictureEntry& entr
     return frame;
 }
 
+bool MpVideoRender::widgetsViewLocked(int* width, int* height) const {
+    *width = *height = 0;
+    for (const IVideoSink* w : widgets_) {
+        int vw = 0, vh = 0;
+        if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0) {
+            *width = *height = 0;
+            return false;
+        }
+        *width = std::max(*width, vw);
+        *height = std::max(*height, vh);
+    }
+    return true;
+}
+
 void MpVideoRender::deliverToWidgets(PictureEntry& entry, AVFrame* edited) {
     // The picture is made as large as the largest view shows it; a widget that does not
     // know its size gets it whole.
@@ -829,15 +836,7 @@ void MpVideoRender::deliverToWidgets(PictureEntry& entry, AVFrame* edited) {
         std::lock_guard<std::mutex> lock(widgetLock_);
         if (widgets_.empty())
             return;
-        for (const IVideoSink* w : widgets_) {
-            int vw = 0, vh = 0;
-            if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0) {
-                viewWidth = viewHeight = 0;
-                break;
-            }
-            viewWidth = std::max(viewWidth, vw);
-            viewHeight = std::max(viewHeight, vh);
-        }
+        widgetsViewLocked(&viewWidth, &viewHeight);
     }
     int planeWidth = 0, planeHeight = 0;
     std::shared_ptr<const TPlanarBuffer> frame =

@@ -147,6 +147,9 @@ private:
                                                    int viewWidth, int viewHeight, int* planeWidth,
                                                    int* planeHeight);
     void clearWidgetsLocked(int format);
+    // The largest view among the listed widgets; false (0 x 0) when one does not know its
+    // own. Under the widget lock.
+    bool widgetsViewLocked(int* width, int* height) const;
     void forgetSink(IVideoSink* sink) override;
     bool placeSubtitle(const AVFrame* edited, int layout, bool canvasChanged);
     bool drawCanvas(const AVSubtitle& subtitle, int64_t sequence);
