@@ -307,10 +307,12 @@ bool MpVideoRender::keptSize(const AVFrame* frame, int* width, int* height) cons
     if (!sizeNeutral(conf, frame->width, frame->height))
         return false;
     {
+        // The spare slot is the rebuild's own until it sets the swap.
         std::lock_guard<std::mutex> lock(editorLock_);
-        for (const EditorSlot& slot : slots_)
-            if (!sizeNeutral(slot.settings, frame->width, frame->height))
-                return false;
+        if (!sizeNeutral(slots_[current_].settings, frame->width, frame->height) ||
+            (swapPending_ &&
+             !sizeNeutral(slots_[1 - current_].settings, frame->width, frame->height)))
+            return false;
     }
     int viewWidth = 0, viewHeight = 0;
     {
