@@ -177,12 +177,6 @@ int MpVideoRender::queuedPictures() const {
     return pictureCount_;
 }
 
-int MpVideoRender::firstQueuedWidth() const {
-    std::lock_guard<std::mutex> lock(pictureLock_);
-    const AVFrame* f = pictureCount_ > 0 ? pictures_[pictureRead_].frame.get() : nullptr;
-    return f ? f->width : 0;
-}
-
 int MpVideoRender::queuedSubtitles() const {
     std::lock_guard<std::mutex> lock(subtitleLock_);
     return subtitleCount_;
@@ -251,8 +245,8 @@ int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t pos
     lock.unlock();
 
     PictureEntry& e = pictures_[pictureWrite_];
-    FramePtr ref = keptPicture(frame, &e.sourceWidth, &e.sourceHeight);
-    if (!ref)
+    FramePtr ref(av_frame_alloc());
+    if (!ref || av_frame_ref(ref.get(), frame) < 0)
         return 0;
     e.frame = std::move(ref);
     e.time = time;
@@ -263,90 +257,6 @@ int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t pos
     lock.lock();
     ++pictureCount_;
     return 1;
-}
-
-namespace {
-
-// Settings under which a picture of width x height edits the same at any size: a crop of
-// the whole picture without an output size (the editor scales its rectangle with the
-// picture), no watermark or 3D placed in source pixels, and no de-interlacing of fields.
-bool sizeNeutral(const AVEditConf& conf, int width, int height) {
-    if (conf.enableCropZoom) {
-        const CICropAndZoom& r = conf.cropZoom;
-        const bool whole = r.height == 0 || (r.x <= 0 && r.y <= 0 && r.x + r.width >= width &&
-                                             r.y + r.height >= height);
-        if (!whole || (conf.outWidth > 0 && conf.outHeight > 0))
-            return false;
-    }
-    return !conf.enableWaterMark && !conf.enable3D &&
-           !(conf.enableEffectV && conf.effectV.deinterlace);
-}
-
-} // namespace
-
-bool MpVideoRender::keptSize(const AVFrame* frame, int* width, int* height) const {
-    // Only what nobody needs at the decoded size is kept smaller: no listener frames, no
-    // snapshot waiting, no edit that works in source pixels or on fields, and widgets that
-    // all know how large they show it. A paused picture stays whole for its snapshots.
-    const AVPixFmtDescriptor* fd = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    if (!fd ||
-        (fd->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
-                      AV_PIX_FMT_FLAG_BITSTREAM)) ||
-        !(fd->flags & AV_PIX_FMT_FLAG_PLANAR) || fd->nb_components < 3 || frame->interlaced_frame ||
-        frame->width <= 0 || frame->height <= 0)
-        return false;
-    if (snapshotBits_.load() != 0 || host_.is_paused() || host_.is_step())
-        return false;
-    const int64_t original = static_cast<int64_t>(originalWidth_.load()) * originalHeight_.load();
-    int labelWidth = renderWidth_.load(), labelHeight = renderHeight_.load();
-    const int64_t render = static_cast<int64_t>(labelWidth) * labelHeight;
-    if (host_.usingVideoCallback() && (original != 0 || render != 0))
-        return false;
-    AVEditConf conf{};
-    host_.getEditConf(&conf);
-    if (!sizeNeutral(conf, frame->width, frame->height))
-        return false;
-    {
-        // The spare slot is the rebuild's own until it sets the swap.
-        std::lock_guard<std::mutex> lock(editorLock_);
-        if (!sizeNeutral(slots_[current_].settings, frame->width, frame->height) ||
-            (swapPending_ &&
-             !sizeNeutral(slots_[1 - current_].settings, frame->width, frame->height)))
-            return false;
-    }
-    int viewWidth = 0, viewHeight = 0;
-    {
-        std::lock_guard<std::mutex> lock(widgetLock_);
-        if (widgets_.empty() || !widgetsViewLocked(&viewWidth, &viewHeight))
-            return false;
-    }
-    if (labelWidth <= 0 || labelHeight <= 0) {
-        labelWidth = frame->width;
-        labelHeight = frame->height;
-    }
-    shownPlaneSize(labelWidth, labelHeight, frame->width, frame->height, viewWidth, viewHeight,
-                   width, height);
-    // Even sides, so that subsampled chroma loses no line; never above the decoded size.
-    *width = std::min(frame->width, (*width + 1) & ~1);
-    *height = std::min(frame->height, (*height + 1) & ~1);
-    return *width < frame->width || *height < frame->height;
-}
-
-FramePtr MpVideoRender::keptPicture(const AVFrame* frame, int* sourceWidth, int* sourceHeight) {
-    *sourceWidth = *sourceHeight = 0;
-    int width = 0, height = 0;
-    if (keptSize(frame, &width, &height)) {
-        // The decoder's picture goes back to it at once instead of waiting in the queue.
-        if (FramePtr smaller = keptScaler_.scale(frame, width, height)) {
-            *sourceWidth = frame->width;
-            *sourceHeight = frame->height;
-            return smaller;
-        }
-    }
-    FramePtr ref(av_frame_alloc());
-    if (!ref || av_frame_ref(ref.get(), frame) < 0)
-        return nullptr;
-    return ref;
 }
 
 bool MpVideoRender::enqueueSubtitle(AVSubtitle* subtitle) {
@@ -560,10 +470,9 @@ bool MpVideoRender::editedOutputsWanted() const {
     return !widgets_.empty();
 }
 
-void MpVideoRender::outputSnapshot(const AVFrame* frame, int which, double position, int width,
-                                   int height) {
+void MpVideoRender::outputSnapshot(const AVFrame* frame, int which, double position) {
     ScalerBlock shot(AV_PIX_FMT_BGR24);
-    if (shot.scale(frame, width, height))
+    if (shot.scale(frame, frame->width, frame->height))
         host_.outputSnapshot(shot.data()[0], shot.width(), shot.height(), shot.lineSize()[0], which,
                              position);
     snapshotBits_.fetch_and(~which);
@@ -606,11 +515,8 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
             host_.outputOriginal(originalOutput_.data()[0], ow, oh, originalOutput_.lineSize()[0],
                                  position);
     }
-    // A picture kept smaller still gives its snapshots at the decoded size.
-    const bool kept = entry.sourceWidth > 0 && entry.sourceHeight > 0;
     if (snapshotBits_.load() & 1)
-        outputSnapshot(picture, 1, position, kept ? entry.sourceWidth : picture->width,
-                       kept ? entry.sourceHeight : picture->height);
+        outputSnapshot(picture, 1, position);
     if (!editedOutputsWanted())
         return;
 
@@ -635,8 +541,7 @@ void MpVideoRender::displayPicture(PictureEntry& entry) {
     }
 
     if (snapshotBits_.load() & 2)
-        outputSnapshot(edited, 2, position, kept ? entry.sourceWidth : edited->width,
-                       kept ? entry.sourceHeight : edited->height);
+        outputSnapshot(edited, 2, position);
     if (host_.usingVideoCallback() && static_cast<int64_t>(renderW) * renderH != 0) {
         std::lock_guard<std::mutex> lock(outputLock_);
         if (renderOutput_.scale(edited, renderW, renderH))
@@ -771,9 +676,8 @@ std::shared_ptr<TPlanarBuffer> MpVideoRender::loadWidgetFrame(PictureEntry& entr
     // A render size the host left out, or gave as no size at all, labels with the frame's
     // own: planes of a negative size cannot be made.
     if (entry.widgetWidth <= 0 || entry.widgetHeight <= 0) {
-        const bool kept = entry.sourceWidth > 0 && entry.sourceHeight > 0;
-        entry.widgetWidth = kept ? entry.sourceWidth : edited->width;
-        entry.widgetHeight = kept ? entry.sourceHeight : edited->height;
+        entry.widgetWidth = edited->width;
+        entry.widgetHeight = edited->height;
     }
     int width = 0, height = 0;
     shownPlaneSize(entry.widgetWidth, entry.widgetHeight, edited->width, edited->height, viewWidth,

@@ -90,8 +90,6 @@ public:
     // What the tests look at.
     int queuedPictures() const;
     int queuedSubtitles() const;
-    // The width of the first queued picture as it is kept, 0 without one.
-    int firstQueuedWidth() const;
     int widgetFormat() const { return widgetFormat_.load(); }
     double currentPictureTime() const { return currentPictureTime_.load(); }
     int64_t currentPosition() const { return currentPosition_.load(); }
@@ -112,9 +110,6 @@ private:
         int64_t position = -1;
         std::atomic<bool> skip{false};
         FramePtr frame;
-        // The decoded size of a picture kept smaller, 0 when it is kept as decoded.
-        int sourceWidth = 0;
-        int sourceHeight = 0;
         // The size the widgets are told the picture has (the render size, or the edited
         // picture's own).
         int widgetWidth = 0;
@@ -132,13 +127,11 @@ private:
     bool earlyDropApplies() const;
     bool checkEarlyDrop(double time, int64_t position);
     int enqueuePicture(const AVFrame* frame, double time, int64_t position);
-    FramePtr keptPicture(const AVFrame* frame, int* sourceWidth, int* sourceHeight);
-    bool keptSize(const AVFrame* frame, int* width, int* height) const;
     void takeOutFirst();
     void displayPicture(PictureEntry& entry);
     void expireSubtitles();
     void freeSubtitle(SubtitleEntry& entry);
-    void outputSnapshot(const AVFrame* frame, int which, double position, int width, int height);
+    void outputSnapshot(const AVFrame* frame, int which, double position);
     void renderSize(int* width, int* height) const;
     bool editedOutputsWanted() const;
     void deliverToWidgets(PictureEntry& entry, AVFrame* edited);
@@ -154,9 +147,6 @@ private:
     bool placeSubtitle(const AVFrame* edited, int layout, bool canvasChanged);
     bool drawCanvas(const AVSubtitle& subtitle, int64_t sequence);
     bool feedWatermark(EditorSlot& slot);
-
-    // Dispatcher thread: makes the queued pictures no larger than they will be shown.
-    FrameScaler keptScaler_;
 
     IRenderHost& host_;
     WallClock clock_;

@@ -49,29 +49,3 @@ bool ScalerBlock::scale(const AVFrame* frame, int width, int height) {
     sws_scale(context_, frame->data, frame->linesize, 0, frame->height, data_, lineSize_);
     return true;
 }
-
-FrameScaler::~FrameScaler() {
-    sws_freeContext(context_);
-}
-
-FramePtr FrameScaler::scale(const AVFrame* frame, int width, int height) {
-    if (!frame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0)
-        return nullptr;
-    const AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
-    context_ = sws_getCachedContext(context_, frame->width, frame->height, format, width, height,
-                                    format, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!context_)
-        return nullptr;
-    FramePtr out(av_frame_alloc());
-    if (!out)
-        return nullptr;
-    out->format = format;
-    out->width = width;
-    out->height = height;
-    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), frame) < 0)
-        return nullptr;
-    if (sws_scale(context_, frame->data, frame->linesize, 0, frame->height, out->data,
-                  out->linesize) <= 0)
-        return nullptr;
-    return out;
-}

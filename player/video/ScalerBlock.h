@@ -8,8 +8,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "control/PlayHandles.h"
-
 #include <cstdint>
 
 struct SwsContext;
@@ -40,20 +38,4 @@ private:
     int height_ = 0;
     uint8_t* data_[4] = {nullptr, nullptr, nullptr, nullptr};
     int lineSize_[4] = {0, 0, 0, 0};
-};
-
-// Scales pictures into frames of their own pixel format and properties, for pictures kept
-// at the size they will be shown; the bicubic context is cached.
-class FrameScaler {
-public:
-    FrameScaler() = default;
-    ~FrameScaler();
-    FrameScaler(const FrameScaler&) = delete;
-    FrameScaler& operator=(const FrameScaler&) = delete;
-
-    // A new frame of width by height; null when the scaler or the frame cannot be made.
-    FramePtr scale(const AVFrame* frame, int width, int height);
-
-private:
-    SwsContext* context_ = nullptr;
 };

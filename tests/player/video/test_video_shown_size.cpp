@@ -109,97 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlaneRow{"render_size_shown_smaller", 160, 90, 80, 45, 80, 45, 160, 90}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct KeptRow {
-    const char* name;
-    std::function<void(ShownSizeTest&, FakeRenderHost&, MpVideoRender&, FakeSink&)> setUp;
-    AVPixelFormat format;
-    int keptWidth;
-};
-
-class KeptPictures : public ShownSizeTest, public ::testing::WithParamInterface<KeptRow> {};
-
-TEST_P(KeptPictures, AQueuedPictureIsKeptSmallerOnlyWhenNothingNeedsItWhole) {
-    const KeptRow& r = GetParam();
-    r.setUp(*this, host, *render, sink);
-    push(0.0, r.format);
-    EXPECT_EQ(render->firstQueuedWidth(), r.keptWidth);
-}
-
-AVEditConf cropOf(int x, int y, int w, int h) {
-    AVEditConf c{};
-    c.enableCropZoom = 1;
-    c.cropZoom = CICropAndZoom{x, y, w, h, CROPZOOM_KEEP_ASPECT};
-    return c;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, KeptPictures,
-    ::testing::Values(
-        KeptRow{"a_small_widget", [](auto& t, auto&, auto&, auto&) { t.listSink(160, 120); },
-                AV_PIX_FMT_YUV420P, 160},
-        KeptRow{"no_widget", [](auto&, auto&, auto&, auto&) {}, AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_widget_that_does_not_know_its_size",
-                [](auto& t, auto&, auto&, auto&) { t.listSink(0, 0); }, AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_listener_asking_for_render_frames",
-                [](auto& t, auto& host, auto& render, auto&) {
-                    t.listSink(160, 120);
-                    host.videoCallback = true;
-                    render.setRenderViewSize(160, 120);
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_listener_asking_for_original_frames",
-                [](auto& t, auto& host, auto& render, auto&) {
-                    t.listSink(160, 120);
-                    host.videoCallback = true;
-                    render.setOriginalViewSize(80, 60);
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_snapshot_waiting",
-                [](auto& t, auto&, auto& render, auto&) {
-                    t.listSink(160, 120);
-                    render.setSnapshotBits(1);
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"paused",
-                [](auto& t, auto& host, auto&, auto&) {
-                    t.listSink(160, 120);
-                    host.paused = true;
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_crop_of_a_part",
-                [](auto& t, auto& host, auto&, auto&) {
-                    t.listSink(160, 120);
-                    host.setEdits(cropOf(10, 10, 100, 100));
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_crop_of_the_whole_picture",
-                [](auto& t, auto& host, auto&, auto&) {
-                    t.listSink(160, 120);
-                    host.setEdits(cropOf(0, 0, kWidth, kHeight));
-                },
-                AV_PIX_FMT_YUV420P, 160},
-        KeptRow{"a_crop_to_an_output_size",
-                [](auto& t, auto& host, auto&, auto&) {
-                    t.listSink(160, 120);
-                    AVEditConf c = cropOf(0, 0, kWidth, kHeight);
-                    c.outWidth = 640;
-                    c.outHeight = 480;
-                    host.setEdits(c);
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"de_interlacing",
-                [](auto& t, auto& host, auto&, auto&) {
-                    t.listSink(160, 120);
-                    AVEditConf c{};
-                    c.enableEffectV = 1;
-                    c.effectV.deinterlace = 1;
-                    host.setEdits(c);
-                },
-                AV_PIX_FMT_YUV420P, 320},
-        KeptRow{"a_packed_rgb_picture", [](auto& t, auto&, auto&, auto&) { t.listSink(160, 120); },
-                AV_PIX_FMT_RGB24, 320}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(ShownSizeTest, ListenerFramesAreTheSameWithASmallWidgetListedAsWithout) {
     const auto listenerFrames = [this](bool withWidget) {
         FakeRenderHost h;
@@ -234,22 +143,41 @@ TEST_F(ShownSizeTest, ListenerFramesAreTheSameWithASmallWidgetListedAsWithout) {
     EXPECT_TRUE(listed.second[0].bytes == bare.second[0].bytes) << "render frames differ";
 }
 
-TEST_F(ShownSizeTest, ASnapshotOfAPictureKeptSmallerComesAtTheDecodedSize) {
-    listSink(160, 120);
-    push(0.0);
-    push(0.04);
-    ASSERT_EQ(render->firstQueuedWidth(), 160);
-    showNext();
-    host.paused = true;
-    render->setSnapshotBits(3);
-    render->refreshTick();
-    render->refreshTick();
-    const auto shots = host.snapshotsCopy();
-    ASSERT_EQ(shots.size(), 2u);
-    for (const Picture& shot : shots) {
-        SCOPED_TRACE(shot.which);
-        EXPECT_EQ(shot.width, kWidth);
-        EXPECT_EQ(shot.height, kHeight);
+// A paused picture was queued while playing: its snapshots are the decoded picture in full
+// detail, whatever size the widgets show it at.
+TEST_F(ShownSizeTest, ASnapshotWithASmallWidgetListedIsTheDecodedPictureInFullDetail) {
+    const auto snapshots = [this](bool withWidget) {
+        FakeRenderHost h;
+        MpVideoRender r(h);
+        r.setWallClock(clock.fn());
+        r.openStreams(&stream, nullptr);
+        FakeSink s;
+        s.viewWidth = 64;
+        s.viewHeight = 48;
+        if (withWidget)
+            r.addWidget(&s);
+        FramePtr first = gradient(0);
+        FramePtr second = gradient(40000);
+        EXPECT_TRUE(r.onVideoFrame(first.get()));
+        EXPECT_TRUE(r.onVideoFrame(second.get()));
+        clock.now = r.frameTimer() + 1.0;
+        r.refreshTick();
+        h.paused = true;
+        r.setSnapshotBits(3);
+        r.refreshTick();
+        r.refreshTick();
+        r.removeWidget(&s);
+        return h.snapshotsCopy();
+    };
+    const auto bare = snapshots(false);
+    const auto listed = snapshots(true);
+    ASSERT_EQ(bare.size(), 2u);
+    ASSERT_EQ(listed.size(), 2u);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed[i].which);
+        EXPECT_EQ(listed[i].width, kWidth);
+        EXPECT_EQ(listed[i].height, kHeight);
+        EXPECT_TRUE(listed[i].bytes == bare[i].bytes) << "snapshots differ";
     }
 }
 
