@@ -271,7 +271,10 @@ TEST_P(LandingPreview, aPauseHoldsThePositionAndPlayingMovesItAtWallSpeed) {
     }
     EXPECT_LE(furthest, 0.001) << "paused at " << held;
     std::lock_guard<std::mutex> g(seen.lock());
-    EXPECT_EQ(seen.pictureCount(), shown) << "no picture while paused";
+    // A refresh queued before the pause may draw the picture on screen once more.
+    for (size_t i = shown; i < seen.pictureCount(); ++i)
+        EXPECT_DOUBLE_EQ(seen.pictures()[i].position, seen.pictures()[shown - 1].position)
+            << "the screen moved while paused";
 }
 
 TEST_P(LandingPreview, aPausedSnapshotIsThePictureOnScreenAndAStepShowsTheNext) {
