@@ -139,6 +139,27 @@ bool FfMediaStream::open() {
     return ok;
 }
 
+bool FfMediaStream::stillPicture() const {
+    if (st_->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return true;
+    const char* demuxer = fmt_ && fmt_->iformat ? fmt_->iformat->name : nullptr;
+    if (!demuxer)
+        return false;
+    const size_t length = std::strlen(demuxer);
+    return !std::strcmp(demuxer, "image2") ||
+           (length > 5 && !std::strcmp(demuxer + length - 5, "_pipe"));
+}
+
+bool FfMediaStream::decodesInThreads() const {
+    // A preview's video decodes in as many frame and slice threads as libavcodec picks.
+    // Information reads decode a picture or two, where starting threads costs more than it
+    // gives, and a still picture has nothing to overlap: each frame thread would only hold
+    // another context and delay the one picture until the drain.
+    if (mediaType_ != AVMEDIA_TYPE_VIDEO || !owner_ || owner_->appType() == AV_APP_TYPE_INFO)
+        return false;
+    return !stillPicture();
+}
+
 bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     if (!decoder) {
         miLog(kTag, MI_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d",
@@ -153,7 +174,7 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
         av_dict_set(opts.out(), "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
     if (!av_dict_get(opts.get(), "threads", nullptr, 0))
-        av_dict_set(opts.out(), "threads", "1", 0);
+        av_dict_set(opts.out(), "threads", decodesInThreads() ? "0" : "1", 0);
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
         ctx_->codec_id = decoder->id;
@@ -484,7 +505,9 @@ int FfMediaStream::decodeFrames(AVPacket* pkt) {
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
             return ret;
         const bool got = ret >= 0;
-        if (!got && passes > 0)
+        // The decoder's end closes the editor's input even when the drain gave frames:
+        // a frame-threaded decoder gives its last pictures only then.
+        if (!got && passes > 0 && (pkt || ret != AVERROR_EOF))
             break;
         if (got && passes == 1 && pkt && !multiWarned_) {
             miLog(kTag, MI_LOG_INFO, "Multiple frames in a packet from stream %d\n", index_);
