@@ -12,7 +12,8 @@
 // - previews-10: ten previews of the 1080p clip in one process, resident memory per
 //   preview against ten bare decodes scaled to the same size, and the share painted;
 // - 4k-preview: a 3840x2160 30 fps clip, the share of its pictures painted.
-// Decoders on both sides take the engine's default thread count for a preview (one).
+// Decoders on both sides take the engine's default thread count for a preview (automatic
+// frame and slice threads).
 #include "../tests/player/video/PreviewKit.h"
 #include "BareVideo.h"
 #include "BenchProcess.h"
@@ -62,10 +63,10 @@ using bench::secondsSince;
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 360;
 
-// The engine's preview decodes with one thread unless the host sets more; the bare side
-// is held to the same.
+// The engine's preview decodes with libavcodec's automatic thread count unless the host
+// sets one; the bare side is held to the same.
 int previewThreads() {
-    return 1;
+    return 0;
 }
 
 // Waits in the GUI thread's event loop until the condition holds, woken by poke().
