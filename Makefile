@@ -1,4 +1,5 @@
-# make test   install what is missing, build under the sanitizers, run every test
+# make test   install what is missing, build under the sanitizers and optimised
+#             (RelWithDebInfo), run every test in each
 # make demo   open a file (FILE=path) or a generated sample through the engine
 # make demo-framework  a skinned main window of the framework; its screenshot goes into the build folder
 # make bench  release build, run every benchmark
@@ -6,24 +7,27 @@
 # make demo-player  preview a file (FILE=path) or a generated clip in a window with sound;
 #             SHOT=out.png saves the window AFTER seconds (1) in and ends; without a display
 #             it runs under xvfb-run and saves build/release/player_demo.png
+# The demos show the engine's warnings and errors; MP_DEMO_VERBOSE=1 adds its information lines.
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 FILE  ?=
 FUZZ_SECONDS ?= 60
 CMAKE_GEN = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps test test-tsan test-asan demo demo-framework demo-player bench fuzz clean
+.PHONY: all deps test test-tsan test-asan test-optimised demo demo-framework demo-player bench fuzz clean
 
 all: test
 
 deps:
 	@scripts/install-deps
 
-# The threaded suites run under ThreadSanitizer first; the full run under
-# AddressSanitizer and UndefinedBehaviorSanitizer comes last.
+# The threaded suites run under ThreadSanitizer first, then the full run under
+# AddressSanitizer and UndefinedBehaviorSanitizer; last the full run again in an optimised
+# build as packagers make it, where a fault that Debug's layout and timing hide shows.
 test: deps
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-optimised
 
 test-tsan:
 	cmake -S . -B $(BUILD)/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DMP_SANITIZE=thread
@@ -36,6 +40,11 @@ test-asan:
 	cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DMP_SANITIZE=address,undefined
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+test-optimised:
+	cmake -S . -B $(BUILD)/relwithdebinfo $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/relwithdebinfo -j $(JOBS)
+	cd $(BUILD)/relwithdebinfo && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 $(BUILD)/release/build.ninja:
 	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release

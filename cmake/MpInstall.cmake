@@ -14,8 +14,11 @@ set(MP_LIBRARY_SOVERSION 1)
 function(mp_install_library name)
     cmake_parse_arguments(A "" ""
         "HEADERS;CMAKE_DEPENDS;PC_REQUIRES;PC_REQUIRES_PRIVATE;PC_LIBS_PRIVATE" ${ARGN})
+    # Installed, a library finds its siblings beside itself wherever the tree lies: a
+    # host's own run path does not reach a library's dependencies.
     set_target_properties(${name} PROPERTIES
-        VERSION ${MP_LIBRARY_VERSION} SOVERSION ${MP_LIBRARY_SOVERSION})
+        VERSION ${MP_LIBRARY_VERSION} SOVERSION ${MP_LIBRARY_SOVERSION}
+        INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${name} EXPORT ${name}Targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})

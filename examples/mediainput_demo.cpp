@@ -1,9 +1,8 @@
 // Opens a file through the engine's exported functions, prints what the engine found and
 // decodes every stream to the end as a player does (playback mode: trims and windows
 // apply; information mode would hand out the whole file).
+#include "DemoLog.h"
 #include "avMediaInput.h"
-
-#include <Rezorez.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,14 +63,10 @@ std::string describe(const char* arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+    demoLogLevels(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [--verbose]\n", argv[0]);
         return 2;
-    }
-    // The engine's information lines only with MP_DEMO_VERBOSE; errors always.
-    if (!std::getenv("MP_DEMO_VERBOSE")) {
-        SetLogLevel(2);
-        av_log_set_level(AV_LOG_ERROR);
     }
     avMediainputfile* file = avMedia_ParseInputFile(describe(argv[1]).c_str(), nullptr);
     if (!file) {

@@ -3,11 +3,13 @@
 // window. The order is the one hosts follow: init, a player, a video widget in a host
 // widget, play, close, take the widget out, uninit.
 //
-//   player_demo FILE [--screenshot OUT.png] [--after SECONDS]
+//   player_demo FILE [--screenshot OUT.png] [--after SECONDS] [--verbose]
 //
 // With --screenshot the window is saved once SECONDS (default 1) have passed and a
 // picture is on screen, and the demo ends; without it the demo ends with the preview.
+// --verbose adds the engine's information lines to its warnings and errors.
 
+#include "DemoLog.h"
 #include "IPlayController.h"
 #include "MpPlayer.h"
 #include "MpVideoWidget.h"
@@ -44,13 +46,15 @@ public:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: player_demo FILE [--screenshot OUT.png] [--after SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: player_demo FILE [--screenshot OUT.png] [--after SECONDS] [--verbose]\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    demoLogLevels(argc, argv);
     QApplication app(argc, argv);
     QString file;
     QString screenshot;

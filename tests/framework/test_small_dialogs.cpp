@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -254,10 +255,16 @@ TEST_F(SmallDialogs, AnimationsFollowTheSizeOfTheirLabel) {
     QApplication::sendEvent(&waiting, &resize);
     EXPECT_EQ(waiting.movie()->scaledSize(), QSize(200, 150));
     EXPECT_EQ(waiting.movieLabel()->geometry(), QRect(0, 0, 200, 150));
-    QMovie* first = waiting.movie();
-    waiting.setWaitingImage(missing);
-    EXPECT_NE(waiting.movie(), first);
+    // Another image replaces what the label shows, at the label's size; the old
+    // animation goes (its address may come back for the new one).
+    QPointer<QMovie> first = waiting.movie();
+    const QString other = layout.path(QStringLiteral("other.gif"));
+    waiting.setWaitingImage(other);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(waiting.movieLabel()->movie(), nullptr);
     EXPECT_EQ(waiting.movieLabel()->movie(), waiting.movie());
+    EXPECT_EQ(waiting.movieLabel()->movie()->fileName(), other);
+    EXPECT_EQ(waiting.movieLabel()->movie()->scaledSize(), QSize(200, 150));
 
     FwWaitingBar bar;
     bar.resize(80, 10);

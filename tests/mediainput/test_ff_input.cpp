@@ -887,3 +887,24 @@ TEST(FfMediaInput, SeeksAtOnceBeforeStartAndAfterStop) {
     EXPECT_TRUE(in.input->seekTo(500000, -1));
     EXPECT_EQ(in.input->seekPoint(), 500000);
 }
+
+// Matroska's seek skips the sound timed before the first video key frame: a seek back to
+// the start must hand out that sound again, as the first read did.
+TEST(FfMediaInput, SeekBackToTheStartOfMatroskaWithLatePicturesHandsOutItsFirstSoundAgain) {
+    OpenedInput in;
+    ASSERT_TRUE(openEveryKindAndStart(in, mediaPath("tl_latev.mkv"), AV_APP_TYPE_PLAYBACK));
+    const auto soundOf = [](const std::vector<Output>& outs) {
+        std::vector<std::pair<int64_t, int>> sound;
+        for (const Output& o : outs)
+            if (o.type == AVMEDIA_TYPE_AUDIO)
+                sound.emplace_back(o.pts, o.samples);
+        return sound;
+    };
+    int result = 0;
+    const auto first = soundOf(readAll(in.input.get(), &result));
+    ASSERT_EQ(result, AVERROR_EOF);
+    ASSERT_FALSE(first.empty());
+    ASSERT_LT(first.front().first, 400000) << "the clip's sound starts before its pictures";
+    ASSERT_TRUE(in.input->seekTo(0, -1));
+    EXPECT_EQ(soundOf(readAll(in.input.get(), &result)), first);
+}

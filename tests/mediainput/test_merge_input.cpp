@@ -16,9 +16,9 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+using mp::test::Choice;
 using mp::test::FakeMediaInput;
 using mp::test::FakeMediaStream;
-using mp::test::Output;
 
 namespace {
 
@@ -68,9 +68,9 @@ struct TwoFakes {
     }
 };
 
-std::vector<int64_t> timestamps(const std::vector<Output>& out) {
+std::vector<int64_t> timestamps(const std::vector<Choice>& out) {
     std::vector<int64_t> ts;
-    for (const Output& o : out)
+    for (const Choice& o : out)
         ts.push_back(o.timestamp);
     return ts;
 }
@@ -85,7 +85,7 @@ TEST(MergeInput, LaterInputsContinueAfterTheConvertedLengthOfThoseBefore) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(timestamps(out),
               (std::vector<int64_t>{0, 2500000, 5000000, 7500000, 10000000, 12500000}));
-    for (const Output& o : out)
+    for (const Choice& o : out)
         EXPECT_EQ(o.position, 0);
     EXPECT_EQ(f.merge.currentIndex(), 1);
     EXPECT_EQ(f.merge.compensation(), 10000000);
@@ -140,7 +140,7 @@ TEST(MergeInput, AStreamTheCallerDiscardedIsUsedAgainAfterTheSwitch) {
     EXPECT_EQ(f.merge.streamCount(), 2);
     EXPECT_EQ(extra->timeOffset(), 10000000);
     bool sawAudio = false;
-    for (const Output& o : out)
+    for (const Choice& o : out)
         sawAudio = sawAudio || o.position == 1;
     EXPECT_TRUE(sawAudio);
 }
@@ -153,7 +153,7 @@ TEST(MergeInput, ALaterStreamWithoutAPlaceOfItsKindInTheTableIsNotRead) {
     EXPECT_EQ(f.merge.streamCount(), 1);
     EXPECT_FALSE(extra->isUsed());
     EXPECT_EQ(out.size(), 6u);
-    for (const Output& o : out)
+    for (const Choice& o : out)
         EXPECT_EQ(o.position, 0);
 }
 

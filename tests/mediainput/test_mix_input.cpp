@@ -13,8 +13,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+using mp::test::Choice;
 using mp::test::FakeMediaInput;
-using mp::test::Output;
 
 namespace {
 
@@ -42,13 +42,13 @@ TEST(MixInput, StreamsInterleaveByTimestampAndTheSlowestInputsEndEndsTheMix) {
     EXPECT_TRUE(ended);
     EXPECT_TRUE(mix.ended());
     std::vector<std::pair<int, int64_t>> order;
-    for (const Output& o : out)
+    for (const Choice& o : out)
         order.emplace_back(o.position, o.timestamp);
     ASSERT_GE(order.size(), 5u);
     order.resize(5);
     EXPECT_EQ(order,
               (std::vector<std::pair<int, int64_t>>{{0, 0}, {1, 10}, {0, 20}, {1, 30}, {0, 40}}));
-    for (const Output& o : out)
+    for (const Choice& o : out)
         EXPECT_LT(o.timestamp, 70);
     const int readsOfB = b->getPacketCalls();
     AVPacket* pkt = av_packet_alloc();

@@ -20,15 +20,15 @@ extern "C" {
 
 namespace mp::test {
 
-struct Output {
+struct Choice {
     int position;
     int64_t timestamp; // the stream's next timestamp when it was chosen (offset included)
 };
 
 // Takes outputs until the input ends or maxSteps reads were made; ended tells which.
-inline std::vector<Output> drainInput(MediaInputBase& input, bool* ended = nullptr,
+inline std::vector<Choice> drainInput(MediaInputBase& input, bool* ended = nullptr,
                                       int maxSteps = 10000) {
-    std::vector<Output> out;
+    std::vector<Choice> out;
     if (ended)
         *ended = false;
     for (int step = 0; step < maxSteps; ++step) {

@@ -181,3 +181,9 @@ gen tl_dvd.mpg \
     -f lavfi -i testsrc2=size=352x288:rate=25:duration=2 \
     -f lavfi -i sine=frequency=770:sample_rate=48000:duration=2 \
     -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a mp2 -b:a 128k -ac 2 -f vob
+# Matroska whose pictures start 0.4 s after its sound (AC-3): a seek to its start lands on
+# the first video key frame.
+gen tl_latev.mkv \
+    -itsoffset 0.4 -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2.4 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a ac3 -ac 2 -f matroska

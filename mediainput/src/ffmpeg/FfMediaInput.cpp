@@ -688,8 +688,12 @@ bool FfMediaInput::start() {
             continue;
         // The demuxer's start is in the demuxed stream's time base, whatever the stream
         // reports for its output.
-        const int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
+        int64_t t = av_rescale_q(st->start_time, st->time_base, kMicros);
         const int type = s->mediaType();
+        // Opus times count its pre-skip, which the decoder drops: its sound starts after it.
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_id == AV_CODEC_ID_OPUS && par->initial_padding > 0)
+            t += av_rescale(par->initial_padding, 1000000, 48000);
         int64_t& slot = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO ? avMin : otherMin;
         slot = std::min(slot, t);
     }
@@ -704,6 +708,7 @@ bool FfMediaInput::start() {
     usedOnReader_.assign(streamCount_, 0);
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
+    replay_.restart();
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -802,6 +807,8 @@ void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
 }
 
 int FfMediaInput::readPacket(AVPacket* pkt) {
+    if (replay_.next(pkt))
+        return 0;
     for (;;) {
         int ret;
         {
@@ -828,8 +835,12 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
         readerEof_ = false;
         readError_ = 0;
         const int idx = pkt->stream_index;
-        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx])
+        if (idx >= 0 && idx < static_cast<int>(usedOnReader_.size()) && usedOnReader_[idx]) {
+            const bool sound = fmt_->streams[idx]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            if (replay_.onRead(pkt, sound))
+                replay_.next(pkt);
             return 0;
+        }
         av_packet_unref(pkt);
         if (stopRequested_ || seekRequested_)
             return AVERROR(EAGAIN);
@@ -902,6 +913,7 @@ int FfMediaInput::seekOnReader() {
             streams_[i]->flushOutput(false);
     readerEof_ = false;
     readError_ = 0;
+    replay_.onSeek(wanted <= 0);
     MediaInputBase::seekTo(wanted, seekStream_);
     return ret;
 }

@@ -7,6 +7,7 @@
 #include "FfHandles.h"
 #include "InputInterrupt.h"
 #include "MediaInputBase.h"
+#include "StartReplay.h"
 
 #include <atomic>
 #include <chrono>
@@ -172,5 +173,6 @@ private:
     std::atomic<int> readError_{0}; // the read error that ended the source, 0 for its end
     // Snapshot of the used flags for the reading thread, taken at start.
     std::vector<char> usedOnReader_;
+    StartReplay replay_; // on the reading thread
     bool disc_ = false;
 };

@@ -84,6 +84,25 @@ void FfMediaStream::resetContext() {
     ctx_ = ownCtx_.get();
 }
 
+// Sound decoders keep state that a flush leaves (AC-3's overlap, AAC's noise generator):
+// back at the start a fresh one decodes, so that a later loop pass hands out the samples of
+// the first.
+bool FfMediaStream::restartSoundDecoder() {
+    if (mediaType_ != AVMEDIA_TYPE_AUDIO || !decoding_ || !decoder_ || paired_ || partner_ ||
+        companion_ || !ownCtx_ || ctx_ != ownCtx_.get())
+        return false;
+    const int format = sampleFmt_, rate = sampleRate_, channels = channels_;
+    const uint64_t layout = channelLayout_;
+    resetContext();
+    const bool ok = openDecoder(decoder_);
+    // The editor was built for what the frames carried; the fresh decoder gives the same.
+    sampleFmt_ = format;
+    sampleRate_ = rate;
+    channels_ = channels;
+    channelLayout_ = layout;
+    return ok;
+}
+
 void FfMediaStream::setTextRenderer(std::unique_ptr<TextSubtitleRenderer> renderer) {
     renderer_ = std::move(renderer);
 }
@@ -262,7 +281,7 @@ bool FfMediaStream::inWindow(int64_t timestamp) {
 void FfMediaStream::seekto(int64_t microseconds) {
     nextDts_ = nextPts_ = AV_NOPTS_VALUE;
     dts_ = pts_ = 0;
-    if (codecOpen())
+    if (codecOpen() && (microseconds > 0 || !restartSoundDecoder()) && codecOpen())
         avcodec_flush_buffers(ctx_);
     seekTarget_ = microseconds;
     keyWait_ = kKeyFrameWait;

@@ -140,6 +140,7 @@ private:
     int rebuildEditorInput();
     void freeQueues();
     void resetContext();
+    bool restartSoundDecoder();
     int64_t toMicros(int64_t ts) const;
 
     AVFormatContext* fmt_;
