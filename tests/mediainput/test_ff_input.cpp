@@ -469,6 +469,8 @@ const DecoderThreadsRow kDecoderThreadRows[] = {
      AVMEDIA_TYPE_VIDEO, 1},
     {"AStillPictureDecodesInOneThread", "rgba.png", AV_APP_TYPE_PLAYBACK, nullptr,
      AVMEDIA_TYPE_VIDEO, 1},
+    {"ACoverDecodesInOneThread", "info_cover.m4a", AV_APP_TYPE_PLAYBACK, nullptr,
+     AVMEDIA_TYPE_VIDEO, 1},
     {"SoundDecodesInOneThread", "h264_aac.mp4", AV_APP_TYPE_PLAYBACK, nullptr, AVMEDIA_TYPE_AUDIO,
      1},
 };

@@ -165,7 +165,8 @@ bool FfMediaStream::stillPicture() const {
     if (!demuxer)
         return false;
     const size_t length = std::strlen(demuxer);
-    return !std::strcmp(demuxer, "image2") ||
+    // The image demuxers: "image2", "image2pipe" and one "<codec>_pipe" per image codec.
+    return !std::strcmp(demuxer, "image2") || !std::strcmp(demuxer, "image2pipe") ||
            (length > 5 && !std::strcmp(demuxer + length - 5, "_pipe"));
 }
 
