@@ -116,13 +116,17 @@ class CountingWidget : public MpVideoWidget {
 public:
     bool render(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
                 int aspectDen) override {
-        // Counted before the picture is passed on, so that a paint after it sees it.
-        if (buffer) {
-            if (videoRender)
-                handedTime_.store(videoRender->currentPictureTime());
-            handed_.fetch_add(1);
-        }
+        if (buffer)
+            countHanded();
         return MpVideoWidget::render(buffer, format, width, height, aspectNum, aspectDen);
+    }
+    bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                      int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                      int aspectDen) override {
+        if (buffer)
+            countHanded();
+        return MpVideoWidget::renderShared(buffer, format, planeWidth, planeHeight, width, height,
+                                           aspectNum, aspectDen);
     }
     int painted() const { return painted_.load(); }
     int handed() const { return handed_.load(); }
@@ -137,6 +141,12 @@ public:
     MpVideoRender* videoRender = nullptr;
 
 protected:
+    // Counted before the picture is passed on, so that a paint after it sees it.
+    void countHanded() {
+        if (videoRender)
+            handedTime_.store(videoRender->currentPictureTime());
+        handed_.fetch_add(1);
+    }
     void paintGL() override {
         MpVideoWidget::paintGL();
         const int handed = handed_.load();

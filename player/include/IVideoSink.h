@@ -1,7 +1,8 @@
 #pragma once
 
 // What the video render hands pictures to: the preview widget implements it, tests
-// use fakes. render may be called from any thread and only copies the picture.
+// use fakes. render may be called from any thread and only copies the picture;
+// renderShared keeps a reference to it instead.
 
 #include <algorithm>
 #include <memory>
@@ -47,6 +48,24 @@ public:
     virtual bool render(const TPlanarBuffer* buffer, int format, int width, int height,
                         int aspectNum, int aspectDen) = 0;
     virtual bool isExtensionSupportedYUYV422() const = 0;
+    // A picture the sink may keep as it is instead of copying it: nobody writes to the
+    // buffer while a reference to it is held. Its planes are planeWidth x planeHeight and
+    // stand for a picture of width x height (the planes may be smaller when the sink shows
+    // it smaller). A sink that cannot scale takes it as a copy at the planes' size.
+    virtual bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                              int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                              int aspectDen) {
+        (void)width;
+        (void)height;
+        return render(buffer.get(), format, planeWidth, planeHeight, aspectNum, aspectDen);
+    }
+    // The size in device pixels the sink shows pictures in; false when it does not know,
+    // and then pictures come at their own size. Any thread.
+    virtual bool viewSize(int* width, int* height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
 
     // Called by a list that now holds the sink, and by one that lets it go. A sink may
     // be on the lists of several previews at once.

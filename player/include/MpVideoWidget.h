@@ -1,12 +1,14 @@
 #pragma once
 
 // The preview surface a host puts into its windows. The video render hands it pictures
-// from any thread through render(); the widget copies each one under its frame lock and
-// uploads and draws it on the GUI thread.
+// from any thread through renderShared(), which keeps them without a copy, at the size the
+// widget shows them; render() copies a picture under the frame lock. The widget uploads and
+// draws on the GUI thread.
 
 #include <QMutex>
 #include <QOpenGLWidget>
 #include <atomic>
+#include <memory>
 
 #include "IVideoSink.h"
 #include "MpPlayerExport.h"
@@ -28,6 +30,13 @@ public:
     // a null buffer clears the pending picture. Any thread; always true.
     bool render(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
                 int aspectDen) override;
+    // Keeps the picture itself rather than a copy; the canvas scales its planes to the
+    // display size of width x height. Any thread; always true.
+    bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                      int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                      int aspectDen) override;
+    // The widget's size in device pixels once it has been laid out; any thread.
+    bool viewSize(int* width, int* height) const override;
     // Hands the buffer straight to the canvas, without a copy; GUI thread only.
     bool loadFrame(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
                    int aspectDen);
@@ -54,6 +63,7 @@ protected:
     // The copy render keeps, for checks by subclasses; GUI thread.
     const TPlanarBuffer* pendingFrame() const;
     void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool contextReady() const;
@@ -61,15 +71,24 @@ private:
     void dropCanvas();
     void replaceCanvas(TPrivate* canvas);
     void loadPending();
+    void notePending(int format, int planeWidth, int planeHeight, int width, int height,
+                     int aspectNum, int aspectDen);
 
     TPrivate* canvas_ = nullptr;
     mutable QMutex frameLock_;
-    TPlanarBuffer* pending_ = nullptr;
+    // The picture to draw next: either the render's own buffer or copy_.
+    std::shared_ptr<const TPlanarBuffer> pending_;
+    // Where render copies pictures to; its planes are reused while the geometry stays.
+    std::shared_ptr<TPlanarBuffer> copy_;
     int format_ = -1;
     int width_ = 0;
     int height_ = 0;
+    int planeWidth_ = 0;
+    int planeHeight_ = 0;
     int aspectNum_ = 1;
     int aspectDen_ = 1;
+    std::atomic<int> viewWidth_{0};
+    std::atomic<int> viewHeight_{0};
     std::atomic<bool> updateQueued_{false};
     std::atomic<bool> ycbcr422_{false};
     QMetaObject::Connection contextGone_;

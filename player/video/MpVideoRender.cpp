@@ -32,6 +32,24 @@ double secondsOf(int64_t microseconds) {
     return static_cast<double>(microseconds) / 1000000.0;
 }
 
+// The planes of a widget picture labelled width x height: as large as the picture is shown
+// in a view of viewWidth x viewHeight, never larger than the label nor than the source, and
+// of the label's shape. A sink that does not know its view (0) gets the label's size, as
+// it always did.
+void shownPlaneSize(int width, int height, int sourceWidth, int sourceHeight, int viewWidth,
+                    int viewHeight, int* planeWidth, int* planeHeight) {
+    double scale = 1.0;
+    if (viewWidth > 0 && viewHeight > 0) {
+        scale = std::min({scale, static_cast<double>(viewWidth) / width,
+                          static_cast<double>(viewHeight) / height});
+        if (sourceWidth > 0 && sourceHeight > 0)
+            scale = std::min({scale, static_cast<double>(sourceWidth) / width,
+                              static_cast<double>(sourceHeight) / height});
+    }
+    *planeWidth = scale < 1.0 ? std::max(1, static_cast<int>(width * scale + 0.5)) : width;
+    *planeHeight = scale < 1.0 ? std::max(1, static_cast<int>(height * scale + 0.5)) : height;
+}
+
 } // namespace
 
 void EditorSlot::reset() {
@@ -73,10 +91,8 @@ MpVideoRender::~MpVideoRender() {
         std::lock_guard<std::mutex> lock(widgetLock_);
         widgets_.clear();
     }
-    for (PictureEntry& e : pictures_) {
+    for (PictureEntry& e : pictures_)
         e.frame.reset();
-        e.widgetFrame.reset();
-    }
     {
         std::lock_guard<std::mutex> lock(subtitleLock_);
         for (SubtitleEntry& e : subtitles_)
@@ -651,65 +667,90 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
     }
     planeWidth_ = width;
     planeHeight_ = height;
-    for (PictureEntry& e : pictures_)
-        e.outdated = true;
     return true;
 }
 
-bool MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited) {
-    int width = entry.widgetWidth, height = entry.widgetHeight;
+std::shared_ptr<TPlanarBuffer> MpVideoRender::loadWidgetFrame(PictureEntry& entry, AVFrame* edited,
+                                                              int viewWidth, int viewHeight,
+                                                              int* planeWidth, int* planeHeight) {
     // A render size the host left out, or gave as no size at all, labels with the frame's
     // own: planes of a negative size cannot be made.
-    if (width <= 0 || height <= 0) {
-        width = edited->width;
-        height = edited->height;
+    if (entry.widgetWidth <= 0 || entry.widgetHeight <= 0) {
+        entry.widgetWidth = edited->width;
+        entry.widgetHeight = edited->height;
     }
+    int width = 0, height = 0;
+    shownPlaneSize(entry.widgetWidth, entry.widgetHeight, edited->width, edited->height, viewWidth,
+                   viewHeight, &width, &height);
     std::lock_guard<std::mutex> lock(outputLock_);
     if (!prepareWidgetFormat(edited, width, height))
-        return false;
-    if (!entry.widgetFrame || entry.outdated || entry.widgetFrame->planeCount() != planeCount_) {
-        entry.widgetFrame = std::make_unique<TPlanarBuffer>(planeCount_);
-        for (int i = 0; i < planeCount_; ++i)
-            entry.widgetFrame->setPlane(i, lineSizes_[i],
-                                        lineSizes_[i] ? planeSizes_[i] / lineSizes_[i] : 0, 32);
-        entry.outdated = false;
+        return nullptr;
+    *planeWidth = planeWidth_;
+    *planeHeight = planeHeight_;
+    int rows[4] = {0, 0, 0, 0};
+    for (int i = 0; i < planeCount_; ++i)
+        rows[i] = lineSizes_[i] ? planeSizes_[i] / lineSizes_[i] : 0;
+    std::shared_ptr<TPlanarBuffer> frame;
+    try {
+        frame = widgetFrames_->take(planeCount_, lineSizes_, rows);
+    } catch (...) {
+        return nullptr; // no room for this picture; the next one tries again
     }
-    entry.widgetWidth = planeWidth_;
-    entry.widgetHeight = planeHeight_;
     FramePtr in(av_frame_clone(edited));
     if (!in || !converter_->push(in.get()))
-        return false;
+        return nullptr;
     AVFrame* raw = nullptr;
     if (!converter_->pull(&raw))
-        return false;
+        return nullptr;
     FramePtr out(raw);
     const AVPixFmtDescriptor* od = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(out->format));
     for (int i = 0; i < planeCount_ && i < AV_NUM_DATA_POINTERS && out->data[i]; ++i) {
-        uint8_t* dst = entry.widgetFrame->planeData(i);
+        uint8_t* dst = frame->planeData(i);
         if (!dst || out->linesize[i] <= 0)
             continue;
-        const int bytes = std::min(entry.widgetFrame->lineBytes(i), out->linesize[i]);
+        const int bytes = std::min(frame->lineBytes(i), out->linesize[i]);
         const bool chroma = i == 1 || i == 2;
         const int outRows =
             chroma && od ? AV_CEIL_RSHIFT(out->height, od->log2_chroma_h) : out->height;
-        const int rows = std::min(entry.widgetFrame->rows(i), outRows);
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(dst + static_cast<ptrdiff_t>(r) * entry.widgetFrame->lineBytes(i),
+        const int planeRows = std::min(frame->rows(i), outRows);
+        for (int r = 0; r < planeRows; ++r)
+            std::memcpy(dst + static_cast<ptrdiff_t>(r) * frame->lineBytes(i),
                         out->data[i] + static_cast<ptrdiff_t>(r) * out->linesize[i], bytes);
+    }
+    return frame;
+}
+
+bool MpVideoRender::widgetsViewLocked(int* width, int* height) const {
+    *width = *height = 0;
+    for (const IVideoSink* w : widgets_) {
+        int vw = 0, vh = 0;
+        if (!w->viewSize(&vw, &vh) || vw <= 0 || vh <= 0) {
+            *width = *height = 0;
+            return false;
+        }
+        *width = std::max(*width, vw);
+        *height = std::max(*height, vh);
     }
     return true;
 }
 
 void MpVideoRender::deliverToWidgets(PictureEntry& entry, AVFrame* edited) {
+    // The picture is made as large as the largest view shows it; a widget that does not
+    // know its size gets it whole.
+    int viewWidth = 0, viewHeight = 0;
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
         if (widgets_.empty())
             return;
+        widgetsViewLocked(&viewWidth, &viewHeight);
     }
-    if (!loadWidgetFrame(entry, edited))
+    int planeWidth = 0, planeHeight = 0;
+    std::shared_ptr<const TPlanarBuffer> frame =
+        loadWidgetFrame(entry, edited, viewWidth, viewHeight, &planeWidth, &planeHeight);
+    if (!frame)
         return;
     std::lock_guard<std::mutex> lock(widgetLock_);
     for (IVideoSink* w : widgets_)
-        w->render(entry.widgetFrame.get(), widgetFormat_.load(), entry.widgetWidth,
-                  entry.widgetHeight, 0, 1);
+        w->renderShared(frame, widgetFormat_.load(), planeWidth, planeHeight, entry.widgetWidth,
+                        entry.widgetHeight, 0, 1);
 }

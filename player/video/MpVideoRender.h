@@ -9,6 +9,7 @@
 #include "control/PlayHandles.h"
 #include "control/PlayInterfaces.h"
 #include "video/ScalerBlock.h"
+#include "video/TPlanarBuffer.h"
 #include "video/VideoTiming.h"
 
 #include "EditConf.h"
@@ -30,7 +31,6 @@ extern "C" {
 
 struct avMediainputfile;
 class TFrameConverter;
-class TPlanarBuffer;
 
 // One video editor with what it was built from.
 struct EditorSlot {
@@ -110,10 +110,10 @@ private:
         int64_t position = -1;
         std::atomic<bool> skip{false};
         FramePtr frame;
-        std::unique_ptr<TPlanarBuffer> widgetFrame;
+        // The size the widgets are told the picture has (the render size, or the edited
+        // picture's own).
         int widgetWidth = 0;
         int widgetHeight = 0;
-        bool outdated = true;
     };
     struct SubtitleEntry {
         double time = mpvideo::kTimeUnset;
@@ -136,8 +136,13 @@ private:
     bool editedOutputsWanted() const;
     void deliverToWidgets(PictureEntry& entry, AVFrame* edited);
     bool prepareWidgetFormat(const AVFrame* edited, int width, int height);
-    bool loadWidgetFrame(PictureEntry& entry, AVFrame* edited);
+    std::shared_ptr<TPlanarBuffer> loadWidgetFrame(PictureEntry& entry, AVFrame* edited,
+                                                   int viewWidth, int viewHeight, int* planeWidth,
+                                                   int* planeHeight);
     void clearWidgetsLocked(int format);
+    // The largest view among the listed widgets; false (0 x 0) when one does not know its
+    // own. Under the widget lock.
+    bool widgetsViewLocked(int* width, int* height) const;
     void forgetSink(IVideoSink* sink) override;
     bool placeSubtitle(const AVFrame* edited, int layout, bool canvasChanged);
     bool drawCanvas(const AVSubtitle& subtitle, int64_t sequence);
@@ -214,6 +219,9 @@ private:
     int lineSizes_[4] = {0, 0, 0, 0};
     int planeWidth_ = 0;
     int planeHeight_ = 0;
+    // Widget pictures at the size they are shown, handed to the widgets by reference:
+    // one being filled, one a widget holds, and one on its way.
+    std::shared_ptr<TPlanarBufferPool> widgetFrames_ = TPlanarBufferPool::create(2);
 
     std::atomic<int> originalWidth_{0};
     std::atomic<int> originalHeight_{0};

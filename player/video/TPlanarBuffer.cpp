@@ -114,3 +114,46 @@ void TPlanarBuffer::setPlane(int i, int lineBytes, int rows, int alignment) {
     p.rows = rows;
     p.alignment = alignment;
 }
+
+std::shared_ptr<TPlanarBufferPool> TPlanarBufferPool::create(int keep) {
+    return std::shared_ptr<TPlanarBufferPool>(new TPlanarBufferPool(keep));
+}
+
+std::shared_ptr<TPlanarBuffer> TPlanarBufferPool::take(int planeCount, const int* lineBytes,
+                                                       const int* rows) {
+    std::unique_ptr<TPlanarBuffer> buffer;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!idle_.empty()) {
+            buffer = std::move(idle_.back());
+            idle_.pop_back();
+        }
+    }
+    if (!buffer || buffer->planeCount() != planeCount)
+        buffer = std::make_unique<TPlanarBuffer>(planeCount);
+    for (int i = 0; i < planeCount; ++i)
+        if (buffer->lineBytes(i) != lineBytes[i] || buffer->rows(i) != rows[i])
+            buffer->setPlane(i, lineBytes[i], rows[i], 32);
+    std::shared_ptr<TPlanarBufferPool> self = shared_from_this();
+    // Should the reference itself fail, its deleter takes the buffer back.
+    return std::shared_ptr<TPlanarBuffer>(buffer.release(),
+                                          [self](TPlanarBuffer* b) { self->giveBack(b); });
+}
+
+int TPlanarBufferPool::idle() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return static_cast<int>(idle_.size());
+}
+
+void TPlanarBufferPool::giveBack(TPlanarBuffer* buffer) {
+    std::unique_ptr<TPlanarBuffer> owned(buffer);
+    std::lock_guard<std::mutex> lock(lock_);
+    // A few are kept for the next pictures; the rest go, so a burst does not stay.
+    if (static_cast<int>(idle_.size()) < keep_) {
+        try {
+            idle_.push_back(std::move(owned));
+        } catch (...) {
+            // No room to keep it: it is freed instead.
+        }
+    }
+}

@@ -5,6 +5,8 @@
 // the picture geometry stays the same.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class TPlanarBuffer {
@@ -39,4 +41,26 @@ private:
     void freeAll();
 
     std::vector<Plane> planes_;
+};
+
+// Buffers handed out by reference and taken back when the last holder lets go, so that a
+// picture passes to the widgets without a copy and a steady stream allocates nothing. The
+// pool lives as long as any buffer it handed out.
+class TPlanarBufferPool : public std::enable_shared_from_this<TPlanarBufferPool> {
+public:
+    static std::shared_ptr<TPlanarBufferPool> create(int keep);
+
+    // A buffer nobody else holds, with planeCount planes of lineBytes[i] x rows[i]
+    // (alignment 32); its old bytes are left as they are. Throws like setPlane.
+    std::shared_ptr<TPlanarBuffer> take(int planeCount, const int* lineBytes, const int* rows);
+    // Buffers waiting to be taken again.
+    int idle() const;
+
+private:
+    explicit TPlanarBufferPool(int keep) : keep_(keep) {}
+    void giveBack(TPlanarBuffer* buffer);
+
+    const int keep_;
+    mutable std::mutex lock_;
+    std::vector<std::unique_ptr<TPlanarBuffer>> idle_;
 };

@@ -155,8 +155,11 @@ int MpVideoWidget::TPrivate::imageHeightRaw() const {
 }
 
 void MpVideoWidget::TPrivate::describe(const TPlanarBuffer* buffer, int format, int width,
-                                       int height, int aspectNum, int aspectDen) {
-    hasImage_ = buffer != nullptr && width > 0 && height > 0;
+                                       int height, int aspectNum, int aspectDen, int planeWidth,
+                                       int planeHeight) {
+    hasImage_ = buffer != nullptr && width > 0 && height > 0 && planeWidth > 0 && planeHeight > 0;
+    planeWidth_ = planeWidth;
+    planeHeight_ = planeHeight;
     format_ = format;
     width_ = width;
     height_ = height;
@@ -167,6 +170,7 @@ void MpVideoWidget::TPrivate::describe(const TPlanarBuffer* buffer, int format, 
 void MpVideoWidget::TPrivate::forget() {
     hasImage_ = false;
     width_ = height_ = 0;
+    planeWidth_ = planeHeight_ = 0;
     aspectNum_ = aspectDen_ = 1;
 }
 
@@ -185,10 +189,11 @@ void TModernCanvas::dropTexture() {
 }
 
 bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
-                              int width, int height, int aspectNum, int aspectDen) {
+                              int width, int height, int aspectNum, int aspectDen, int planeWidth,
+                              int planeHeight) {
     QMutexLocker lock(&lock_);
-    describe(buffer, format, width, height, aspectNum, aspectDen);
-    const Upload u = prepareUpload(widget, buffer, format, width, height);
+    describe(buffer, format, width, height, aspectNum, aspectDen, planeWidth, planeHeight);
+    const Upload u = prepareUpload(widget, buffer, format, planeWidth, planeHeight);
     if (!u.ok) {
         dropTexture();
         return true;
@@ -230,7 +235,7 @@ void TModernCanvas::draw() {
         return;
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
-    drawQuad(0, 0, dw, dh, 0, 0, width_, height_);
+    drawQuad(0, 0, dw, dh, 0, 0, planeWidth_, planeHeight_);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
 }
 
@@ -281,20 +286,21 @@ void TLegacyCanvas::dropTextures() {
 }
 
 bool TLegacyCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
-                              int width, int height, int aspectNum, int aspectDen) {
+                              int width, int height, int aspectNum, int aspectDen, int planeWidth,
+                              int planeHeight) {
     QMutexLocker lock(&lock_);
-    describe(buffer, format, width, height, aspectNum, aspectDen);
-    const Upload u = prepareUpload(widget, buffer, format, width, height);
+    describe(buffer, format, width, height, aspectNum, aspectDen, planeWidth, planeHeight);
+    const Upload u = prepareUpload(widget, buffer, format, planeWidth, planeHeight);
     if (!u.ok) {
         dropTextures();
         return true;
     }
-    if (tiles_.empty() || coveredWidth_ != width || coveredHeight_ != height ||
+    if (tiles_.empty() || coveredWidth_ != planeWidth || coveredHeight_ != planeHeight ||
         coveredFormat_ != format) {
         dropTextures();
         const int maxSize = maxTileSize();
-        const std::vector<TTileSpan> xs = layoutTiles(width, maxSize);
-        const std::vector<TTileSpan> ys = layoutTiles(height, maxSize);
+        const std::vector<TTileSpan> xs = layoutTiles(planeWidth, maxSize);
+        const std::vector<TTileSpan> ys = layoutTiles(planeHeight, maxSize);
         // Both lists are made before either is kept, so they always have one entry per tile.
         std::vector<Tile> tiles;
         for (const TTileSpan& y : ys)
@@ -317,8 +323,8 @@ bool TLegacyCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
                 return false;
             }
         }
-        coveredWidth_ = width;
-        coveredHeight_ = height;
+        coveredWidth_ = planeWidth;
+        coveredHeight_ = planeHeight;
         coveredFormat_ = format;
     }
 
@@ -363,7 +369,7 @@ void TLegacyCanvas::draw() {
         return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glScaled(static_cast<double>(dw) / width_, static_cast<double>(dh) / height_, 1);
+    glScaled(static_cast<double>(dw) / planeWidth_, static_cast<double>(dh) / planeHeight_, 1);
     glEnable(GL_TEXTURE_2D);
     for (size_t i = 0; i < tiles_.size(); ++i) {
         if (!glIsTexture(textures_[i]))

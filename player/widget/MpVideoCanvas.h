@@ -15,8 +15,11 @@ class __attribute__((visibility("hidden"))) MpVideoWidget::TPrivate {
 public:
     virtual ~TPrivate();
     virtual void clear(MpVideoWidget* widget) = 0;
+    // The buffer's planes are planeWidth x planeHeight and are drawn over the display size
+    // of a picture of width x height.
     virtual bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
-                           int width, int height, int aspectNum, int aspectDen) = 0;
+                           int width, int height, int aspectNum, int aspectDen, int planeWidth,
+                           int planeHeight) = 0;
     virtual void draw() = 0;
 
     // False without a picture of non-zero size.
@@ -28,7 +31,7 @@ public:
 protected:
     // Stores the description under lock_; held by the caller.
     void describe(const TPlanarBuffer* buffer, int format, int width, int height, int aspectNum,
-                  int aspectDen);
+                  int aspectDen, int planeWidth, int planeHeight);
     void forget();
 
     mutable QMutex lock_;
@@ -39,6 +42,9 @@ protected:
     int height_ = 0;
     int aspectNum_ = 1;
     int aspectDen_ = 1;
+    // The size of the planes that stand for it.
+    int planeWidth_ = 0;
+    int planeHeight_ = 0;
 };
 
 class TModernCanvas : public MpVideoWidget::TPrivate {
@@ -46,7 +52,8 @@ public:
     ~TModernCanvas() override;
     void clear(MpVideoWidget* widget) override;
     bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format, int width,
-                   int height, int aspectNum, int aspectDen) override;
+                   int height, int aspectNum, int aspectDen, int planeWidth,
+                   int planeHeight) override;
     void draw() override;
 
 private:
@@ -68,7 +75,8 @@ public:
     ~TLegacyCanvas() override;
     void clear(MpVideoWidget* widget) override;
     bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format, int width,
-                   int height, int aspectNum, int aspectDen) override;
+                   int height, int aspectNum, int aspectDen, int planeWidth,
+                   int planeHeight) override;
     void draw() override;
 
     // The largest tile texture, probed once per process (64 to 16384).

@@ -8,6 +8,7 @@
 
 #include <QMutexLocker>
 #include <QOpenGLContext>
+#include <QResizeEvent>
 #include <cstring>
 #include <new>
 
@@ -54,8 +55,8 @@ MpVideoWidget::~MpVideoWidget() {
     QObject::disconnect(contextGone_);
     dropCanvas();
     QMutexLocker lock(&frameLock_);
-    delete pending_;
-    pending_ = nullptr;
+    pending_.reset();
+    copy_.reset();
 }
 
 bool MpVideoWidget::contextReady() const {
@@ -149,54 +150,86 @@ void MpVideoWidget::loadPending() {
         return;
     QMutexLocker lock(&frameLock_);
     try {
-        canvas_->loadFrame(this, pending_, format_, width_, height_, aspectNum_, aspectDen_);
+        canvas_->loadFrame(this, pending_.get(), format_, width_, height_, aspectNum_, aspectDen_,
+                           planeWidth_, planeHeight_);
     } catch (...) {
         // A frame that cannot be loaded is skipped; the next one tries again.
     }
+}
+
+void MpVideoWidget::notePending(int format, int planeWidth, int planeHeight, int width, int height,
+                                int aspectNum, int aspectDen) {
+    format_ = format;
+    planeWidth_ = planeWidth;
+    planeHeight_ = planeHeight;
+    width_ = width;
+    height_ = height;
+    aspectNum_ = aspectNum;
+    aspectDen_ = aspectDen;
 }
 
 bool MpVideoWidget::render(const TPlanarBuffer* buffer, int format, int width, int height,
                            int aspectNum, int aspectDen) {
     {
         QMutexLocker lock(&frameLock_);
-        format_ = format;
-        width_ = width;
-        height_ = height;
-        aspectNum_ = aspectNum;
-        aspectDen_ = aspectDen;
+        notePending(format, width, height, width, height, aspectNum, aspectDen);
+        pending_.reset();
         try {
             if (buffer) {
-                if (pending_ && pending_->planeCount() != buffer->planeCount()) {
-                    delete pending_;
-                    pending_ = nullptr;
-                }
-                if (!pending_)
-                    pending_ = new TPlanarBuffer(buffer->planeCount());
+                if (copy_ && copy_->planeCount() != buffer->planeCount())
+                    copy_.reset();
+                if (!copy_)
+                    copy_ = std::make_shared<TPlanarBuffer>(buffer->planeCount());
                 for (int i = 0; i < buffer->planeCount(); ++i) {
                     const int lineBytes = buffer->lineBytes(i);
                     const int rows = buffer->rows(i);
                     // Same geometry: the plane is reused as it is.
-                    if (pending_->lineBytes(i) != lineBytes || pending_->rows(i) != rows)
-                        pending_->setPlane(i, lineBytes, rows, 32);
+                    if (copy_->lineBytes(i) != lineBytes || copy_->rows(i) != rows)
+                        copy_->setPlane(i, lineBytes, rows, 32);
                     const uint8_t* from = buffer->planeData(i);
-                    uint8_t* to = pending_->planeData(i);
+                    uint8_t* to = copy_->planeData(i);
                     if (from && to)
                         std::memcpy(to, from, static_cast<size_t>(lineBytes) * rows);
                 }
+                pending_ = copy_;
             } else {
-                delete pending_;
-                pending_ = nullptr;
+                copy_.reset();
             }
         } catch (...) {
             // No room for the copy: show nothing rather than half a picture.
-            delete pending_;
-            pending_ = nullptr;
+            copy_.reset();
         }
     }
     // One queued update at a time; the GUI thread picks up the latest picture.
     if (!updateQueued_.exchange(true))
         emit updateFrame();
     return true;
+}
+
+bool MpVideoWidget::renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                                 int planeWidth, int planeHeight, int width, int height,
+                                 int aspectNum, int aspectDen) {
+    {
+        QMutexLocker lock(&frameLock_);
+        notePending(format, planeWidth, planeHeight, width, height, aspectNum, aspectDen);
+        pending_ = buffer;
+    }
+    if (!updateQueued_.exchange(true))
+        emit updateFrame();
+    return true;
+}
+
+bool MpVideoWidget::viewSize(int* width, int* height) const {
+    *width = viewWidth_.load();
+    *height = viewHeight_.load();
+    return *width > 0 && *height > 0;
+}
+
+void MpVideoWidget::resizeEvent(QResizeEvent* event) {
+    QOpenGLWidget::resizeEvent(event);
+    const qreal ratio = devicePixelRatioF();
+    viewWidth_.store(static_cast<int>(width() * ratio + 0.5));
+    viewHeight_.store(static_cast<int>(height() * ratio + 0.5));
 }
 
 void MpVideoWidget::onUpdateFrame() {
@@ -216,7 +249,8 @@ bool MpVideoWidget::loadFrame(const TPlanarBuffer* buffer, int format, int width
     makeCurrent();
     bool ok = false;
     try {
-        ok = canvas_->loadFrame(this, buffer, format, width, height, aspectNum, aspectDen);
+        ok = canvas_->loadFrame(this, buffer, format, width, height, aspectNum, aspectDen, width,
+                                height);
     } catch (...) {
         ok = false;
     }
@@ -266,7 +300,7 @@ double MpVideoWidget::imageAspectRatio(double& width, double& height) const {
 
 const TPlanarBuffer* MpVideoWidget::pendingFrame() const {
     QMutexLocker lock(&frameLock_);
-    return pending_;
+    return pending_.get();
 }
 
 bool MpVideoWidget::isExtensionSupportedYUYV422() const {

@@ -64,6 +64,8 @@ public:
 
     mutable std::mutex lock;
     std::vector<Picture> originals, renders, snapshots;
+    mutable std::mutex editLock;
+    AVEditConf edits{};
 
     int syncType() const override { return sync; }
     int frameDrop() const override { return drop; }
@@ -96,8 +98,13 @@ public:
         paused = !paused;
     }
     void getEditConf(AVEditConf* target) const override {
-        std::memset(target, 0, sizeof(*target));
+        std::lock_guard<std::mutex> g(editLock);
+        *target = edits;
         target->effectS.forcedOnly = forcedOnly;
+    }
+    void setEdits(const AVEditConf& conf) {
+        std::lock_guard<std::mutex> g(editLock);
+        edits = conf;
     }
     void outputOriginal(const uint8_t* data, int w, int h, int ls, double pos) override {
         keep(originals, data, w, h, ls, 0, pos);
@@ -177,6 +184,23 @@ public:
         return true;
     }
     bool isExtensionSupportedYUYV422() const override { return yuyv_; }
+    bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                      int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                      int aspectDen) override {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            seenLabelWidth = width;
+            seenLabelHeight = height;
+            held = buffer;
+        }
+        return render(buffer.get(), format, planeWidth, planeHeight, aspectNum, aspectDen);
+    }
+    // A size of 0 is not known, as a sink that was never laid out.
+    bool viewSize(int* width, int* height) const override {
+        *width = viewWidth.load();
+        *height = viewHeight.load();
+        return *width > 0 && *height > 0;
+    }
 
     struct Plane {
         int lineBytes, rows;
@@ -189,6 +213,10 @@ public:
     std::vector<Plane> planes;
     int seenFormat = -2, seenWidth = -1, seenHeight = -1, seenAspect = -1;
     std::vector<Plane> seenPlanes;
+    // The size the last shared picture stands for, and that picture, kept as a widget does.
+    int seenLabelWidth = -1, seenLabelHeight = -1;
+    std::shared_ptr<const TPlanarBuffer> held;
+    std::atomic<int> viewWidth{0}, viewHeight{0};
 
 private:
     bool yuyv_;

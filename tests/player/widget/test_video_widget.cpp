@@ -201,6 +201,44 @@ TEST_P(EachCanvas, PaddedLinesAreReadAtTheirLineBytes) {
     }
 }
 
+TEST_P(EachCanvas, ASharedPictureWithSmallerPlanesFillsTheDisplaySizeOfItsLabel) {
+    auto w = shown(200, 100);
+    // Planes of 50 x 25, left half blue and right half red, standing for 400 x 200.
+    std::shared_ptr<TPlanarBuffer> b = solid(50, 25, {255, 0, 0});
+    for (int y = 0; y < 25; ++y)
+        for (int x = 25; x < 50; ++x) {
+            uint8_t* p = b->planeData(0) + y * b->lineBytes(0) + x * 3;
+            p[0] = 0;
+            p[2] = 255;
+        }
+    w->renderShared(b, TPIX_FMT_BGR24, 50, 25, 400, 200, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return w->imageWidth() == 400; }));
+    EXPECT_EQ(w->imageHeight(), 200);
+    EXPECT_EQ(w->pendingFrame(), b.get()) << "kept, not copied";
+    const QImage image = w->grabFramebuffer();
+    expectNear(at(image, 10, 50), kBlue, 2, "left edge");
+    expectNear(at(image, 90, 50), kBlue, 2, "left of the middle");
+    expectNear(at(image, 110, 50), Rgb{255, 0, 0}, 2, "right of the middle");
+    expectNear(at(image, 190, 95), Rgb{255, 0, 0}, 2, "bottom right corner");
+}
+
+TEST_P(EachCanvas, AWidgetResizedAfterItsPictureShowsItOverTheNewSize) {
+    auto w = shown(100, 50);
+    auto blue = solid(100, 50, {255, 0, 0});
+    renderAndWait(*w, blue.get(), TPIX_FMT_BGR24, 100, 50, 100);
+    int vw = 0, vh = 0;
+    ASSERT_TRUE(w->viewSize(&vw, &vh));
+    EXPECT_EQ(vw, static_cast<int>(100 * w->devicePixelRatioF() + 0.5));
+    w->resize(300, 150);
+    ASSERT_TRUE(waitFor([&] {
+        return w->viewSize(&vw, &vh) && vh == static_cast<int>(150 * w->devicePixelRatioF() + 0.5);
+    }));
+    const QImage image = w->grabFramebuffer();
+    ASSERT_EQ(image.width(), 300);
+    expectNear(at(image, 5, 5), kBlue, 2, "top left of the new size");
+    expectNear(at(image, 295, 145), kBlue, 2, "bottom right of the new size");
+}
+
 INSTANTIATE_TEST_SUITE_P(Canvases, EachCanvas, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "tiled" : "rectangle";
