@@ -50,6 +50,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -63,10 +64,10 @@ using bench::secondsSince;
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 360;
 
-// The engine's preview decodes with libavcodec's automatic thread count unless the host
-// sets one; the bare side is held to the same.
+// The engine's preview decodes in one thread a core, up to four, unless the host sets a
+// count; the bare side is held to the same.
 int previewThreads() {
-    return 0;
+    return std::min(std::max(av_cpu_count(), 1), 4);
 }
 
 // Waits in the GUI thread's event loop until the condition holds, woken by poke().

@@ -417,7 +417,7 @@ struct DecoderThreadsRow {
     AVAppType app;
     const char* hostThreads; // nullptr: the host sets none
     int mediaType;
-    int threads; // 0: automatic
+    int threads; // 0: the preview's default
 };
 
 void PrintTo(const DecoderThreadsRow& row, std::ostream* os) {
@@ -445,11 +445,10 @@ TEST_P(DecoderThreads, OpenWithTheCountTheirUseCallsFor) {
         ASSERT_TRUE(s->open());
         const AVCodecContext* ctx = s->codecContext();
         if (row.threads == 0) {
-            // libavcodec picks the count from the cores and the picture's height.
-            if (av_cpu_count() > 1) {
-                EXPECT_GT(ctx->thread_count, 1);
+            // One thread a core, up to four.
+            EXPECT_EQ(ctx->thread_count, std::min(std::max(av_cpu_count(), 1), 4));
+            if (av_cpu_count() > 1)
                 EXPECT_TRUE(ctx->active_thread_type & FF_THREAD_FRAME);
-            }
         } else {
             EXPECT_EQ(ctx->thread_count, row.threads);
         }

@@ -22,6 +22,7 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -47,6 +48,10 @@ static_assert(timing::kUnknown == AV_NOPTS_VALUE, "one unknown time on both side
 // Teletext pages come without a display time; each shows for about four seconds unless the
 // next page replaces it sooner.
 constexpr uint32_t kTeletextPageMs = 4096;
+// A preview's video decoders run at most this many frame and slice threads: each thread
+// keeps pictures of its own (about 8 MiB at 1080p), and past four a seek's target and the
+// first picture come no sooner while a preview's memory keeps growing.
+constexpr int kPreviewDecoderThreads = 4;
 
 using timing::satAdd;
 using timing::satSub;
@@ -171,7 +176,7 @@ bool FfMediaStream::stillPicture() const {
 }
 
 bool FfMediaStream::decodesInThreads() const {
-    // A preview's video decodes in as many frame and slice threads as libavcodec picks.
+    // A preview's video decodes in frame and slice threads.
     // Information reads decode a picture or two, where starting threads costs more than it
     // gives, and a still picture has nothing to overlap: each frame thread would only hold
     // another context and delay the one picture until the drain.
@@ -193,8 +198,11 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     av_dict_copy(opts.out(), decoderOpts_.get(), 0);
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
         av_dict_set(opts.out(), "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
-    if (!av_dict_get(opts.get(), "threads", nullptr, 0))
-        av_dict_set(opts.out(), "threads", decodesInThreads() ? "0" : "1", 0);
+    if (!av_dict_get(opts.get(), "threads", nullptr, 0)) {
+        const int threads =
+            decodesInThreads() ? std::min(std::max(av_cpu_count(), 1), kPreviewDecoderThreads) : 1;
+        av_dict_set_int(opts.out(), "threads", threads, 0);
+    }
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
         ctx_->codec_id = decoder->id;
