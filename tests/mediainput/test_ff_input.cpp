@@ -447,8 +447,9 @@ TEST_P(DecoderThreads, OpenWithTheCountTheirUseCallsFor) {
         if (row.threads == 0) {
             // One thread a core, up to four.
             EXPECT_EQ(ctx->thread_count, std::min(std::max(av_cpu_count(), 1), 4));
-            if (av_cpu_count() > 1)
+            if (av_cpu_count() > 1) {
                 EXPECT_TRUE(ctx->active_thread_type & FF_THREAD_FRAME);
+            }
         } else {
             EXPECT_EQ(ctx->thread_count, row.threads);
         }
