@@ -12,7 +12,8 @@
 // - previews-10: ten previews of the 1080p clip in one process, resident memory per
 //   preview against ten bare decodes scaled to the same size, and the share painted;
 // - 4k-preview: a 3840x2160 30 fps clip, the share of its pictures painted.
-// Decoders on both sides take the engine's default thread count for a preview (one).
+// Decoders on both sides take the engine's default thread count for a preview (automatic
+// frame and slice threads).
 #include "../tests/player/video/PreviewKit.h"
 #include "BareVideo.h"
 #include "BenchProcess.h"
@@ -49,6 +50,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -62,10 +64,10 @@ using bench::secondsSince;
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 360;
 
-// The engine's preview decodes with one thread unless the host sets more; the bare side
-// is held to the same.
+// The engine's preview decodes in one thread a core, up to four, unless the host sets a
+// count; the bare side is held to the same.
 int previewThreads() {
-    return 1;
+    return std::min(std::max(av_cpu_count(), 1), 4);
 }
 
 // Waits in the GUI thread's event loop until the condition holds, woken by poke().

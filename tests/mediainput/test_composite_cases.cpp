@@ -249,6 +249,13 @@ const CaseRow kCases[] = {
      {V, A},
      5.0,
      {{0, 135, 135, 4.9, 5.0}}},
+    // A video watermark's threaded decoder gives its last pictures only when drained; the
+    // end that follows them must still reach the overlay, or it waits on the mark for ever.
+    {"WatermarkWhoseLastPicturesComeFromTheDrainMarksBothParts",
+     "waterm=wf:{b},fn:merge=fn:normal=fn:{a}\\,fn:normal=fn:{b}",
+     {V, A},
+     5.0,
+     {{0, 135, 135, 4.9, 5.0}}},
     // The trimmed part's streams land at the target, not before the trim's start.
     {"MergeSeekBackIntoATrimmedPart",
      "merge=fn:normal=trim:1000:2000\\,fn:{a},fn:normal=fn:{b}",

@@ -21,6 +21,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -407,6 +408,77 @@ TEST(FfMediaInput, PassesOnlyTheCodecOptionsADecoderKnows) {
         s->close();
     }
 }
+
+// How many threads each decoder opens with when the host names no count, and that a
+// host's count stands.
+struct DecoderThreadsRow {
+    const char* name;
+    const char* file;
+    AVAppType app;
+    const char* hostThreads; // nullptr: the host sets none
+    int mediaType;
+    int threads; // 0: the preview's default
+};
+
+void PrintTo(const DecoderThreadsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DecoderThreads : public testing::TestWithParam<DecoderThreadsRow> {};
+
+TEST_P(DecoderThreads, OpenWithTheCountTheirUseCallsFor) {
+    const DecoderThreadsRow& row = GetParam();
+    FnInputParams params{};
+    AVDictionary* codecOpts = nullptr;
+    if (row.hostThreads)
+        av_dict_set(&codecOpts, "threads", row.hostThreads, 0);
+    params.codecOpts = codecOpts;
+    FfMediaInput input;
+    input.setAppType(row.app);
+    ASSERT_TRUE(input.open(mediaPath(row.file).c_str(), &params));
+    av_dict_free(&codecOpts);
+    int checked = 0;
+    for (int i = 0; i < input.streamCount(); ++i) {
+        auto* s = static_cast<FfMediaStream*>(input.streamAt(i));
+        if (s->mediaType() != row.mediaType)
+            continue;
+        ASSERT_TRUE(s->open());
+        const AVCodecContext* ctx = s->codecContext();
+        if (row.threads == 0) {
+            // One thread a core, up to four.
+            EXPECT_EQ(ctx->thread_count, std::min(std::max(av_cpu_count(), 1), 4));
+            if (av_cpu_count() > 1) {
+                EXPECT_TRUE(ctx->active_thread_type & FF_THREAD_FRAME);
+            }
+        } else {
+            EXPECT_EQ(ctx->thread_count, row.threads);
+        }
+        s->close();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+const DecoderThreadsRow kDecoderThreadRows[] = {
+    {"PreviewVideoUsesFrameThreads", "h264_aac.mp4", AV_APP_TYPE_PLAYBACK, nullptr,
+     AVMEDIA_TYPE_VIDEO, 0},
+    {"HostCountStandsForAPreview", "h264_aac.mp4", AV_APP_TYPE_PLAYBACK, "2", AVMEDIA_TYPE_VIDEO,
+     2},
+    {"HostCanTurnThreadsOff", "h264_aac.mp4", AV_APP_TYPE_PLAYBACK, "1", AVMEDIA_TYPE_VIDEO, 1},
+    {"InformationReadsDecodeInOneThread", "h264_aac.mp4", AV_APP_TYPE_INFO, nullptr,
+     AVMEDIA_TYPE_VIDEO, 1},
+    {"AStillPictureDecodesInOneThread", "rgba.png", AV_APP_TYPE_PLAYBACK, nullptr,
+     AVMEDIA_TYPE_VIDEO, 1},
+    {"ACoverDecodesInOneThread", "info_cover.m4a", AV_APP_TYPE_PLAYBACK, nullptr,
+     AVMEDIA_TYPE_VIDEO, 1},
+    {"SoundDecodesInOneThread", "h264_aac.mp4", AV_APP_TYPE_PLAYBACK, nullptr, AVMEDIA_TYPE_AUDIO,
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecoderThreads, testing::ValuesIn(kDecoderThreadRows),
+                         [](const testing::TestParamInfo<DecoderThreadsRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FfMediaInput, SpecialInformationAsksTheIoContext) {
     const std::string path = mediaPath("h264_aac.mp4");

@@ -585,8 +585,10 @@ TEST(FfMediaInputReading, StopReturnsPromptlyWhileAReadBlocks) {
     std::ifstream src(ts, std::ios::binary);
     std::string body((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
     std::remove(ts.c_str());
-    // Little enough that the queue never fills: the reading thread ends up inside a read.
-    body.resize(48 * 1024);
+    // Little enough that the queue never fills, so the reading thread ends up inside a read,
+    // and enough pictures (about 26) to pass the delay of a decoder's frame threads (at most
+    // 16 of them).
+    body.resize(96 * 1024);
     StallingServer server(body);
     ASSERT_GT(server.port(), 0);
 

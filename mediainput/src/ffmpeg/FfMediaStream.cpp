@@ -22,6 +22,7 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -47,6 +48,10 @@ static_assert(timing::kUnknown == AV_NOPTS_VALUE, "one unknown time on both side
 // Teletext pages come without a display time; each shows for about four seconds unless the
 // next page replaces it sooner.
 constexpr uint32_t kTeletextPageMs = 4096;
+// A preview's video decoders run at most this many frame and slice threads: each thread
+// keeps pictures of its own (about 8 MiB at 1080p), and past four a seek's target and the
+// first picture come no sooner while a preview's memory keeps growing.
+constexpr int kPreviewDecoderThreads = 4;
 
 using timing::satAdd;
 using timing::satSub;
@@ -158,6 +163,28 @@ bool FfMediaStream::open() {
     return ok;
 }
 
+bool FfMediaStream::stillPicture() const {
+    if (st_->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return true;
+    const char* demuxer = fmt_ && fmt_->iformat ? fmt_->iformat->name : nullptr;
+    if (!demuxer)
+        return false;
+    const size_t length = std::strlen(demuxer);
+    // The image demuxers: "image2", "image2pipe" and one "<codec>_pipe" per image codec.
+    return !std::strcmp(demuxer, "image2") || !std::strcmp(demuxer, "image2pipe") ||
+           (length > 5 && !std::strcmp(demuxer + length - 5, "_pipe"));
+}
+
+bool FfMediaStream::decodesInThreads() const {
+    // A preview's video decodes in frame and slice threads.
+    // Information reads decode a picture or two, where starting threads costs more than it
+    // gives, and a still picture has nothing to overlap: each frame thread would only hold
+    // another context and delay the one picture until the drain.
+    if (mediaType_ != AVMEDIA_TYPE_VIDEO || !owner_ || owner_->appType() == AV_APP_TYPE_INFO)
+        return false;
+    return !stillPicture();
+}
+
 bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     if (!decoder) {
         miLog(kTag, MI_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d",
@@ -171,8 +198,11 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     av_dict_copy(opts.out(), decoderOpts_.get(), 0);
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
         av_dict_set(opts.out(), "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
-    if (!av_dict_get(opts.get(), "threads", nullptr, 0))
-        av_dict_set(opts.out(), "threads", "1", 0);
+    if (!av_dict_get(opts.get(), "threads", nullptr, 0)) {
+        const int threads =
+            decodesInThreads() ? std::min(std::max(av_cpu_count(), 1), kPreviewDecoderThreads) : 1;
+        av_dict_set_int(opts.out(), "threads", threads, 0);
+    }
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
         ctx_->codec_id = decoder->id;
@@ -503,7 +533,9 @@ int FfMediaStream::decodeFrames(AVPacket* pkt) {
         if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
             return ret;
         const bool got = ret >= 0;
-        if (!got && passes > 0)
+        // The decoder's end closes the editor's input even when the drain gave frames:
+        // a frame-threaded decoder gives its last pictures only then.
+        if (!got && passes > 0 && (pkt || ret != AVERROR_EOF))
             break;
         if (got && passes == 1 && pkt && !multiWarned_) {
             miLog(kTag, MI_LOG_INFO, "Multiple frames in a packet from stream %d\n", index_);

@@ -89,6 +89,10 @@ public:
     void setWindowIsPart(bool part) { windowIsPart_ = part; }
     // Takes size and format (video) or audio format from the decoder context.
     void takeCodecParams();
+    // A cover, an attached picture or a file of one image.
+    bool stillPicture() const;
+    // Whether the decoder opens with automatic threads unless the host set a count.
+    bool decodesInThreads() const;
     void setSize(int width, int height) {
         width_ = width;
         height_ = height;
