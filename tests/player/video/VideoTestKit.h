@@ -140,7 +140,13 @@ private:
               double pos) {
         std::lock_guard<std::mutex> g(lock);
         Picture p;
-        p.bytes.assign(data, data + static_cast<size_t>(ls) * h);
+        // Only the pixels: what a line holds past them is the scaler's padding, which
+        // nothing writes.
+        p.bytes.assign(static_cast<size_t>(ls) * h, 0);
+        const size_t visible = std::min<size_t>(static_cast<size_t>(w) * 3, ls);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(p.bytes.data() + static_cast<size_t>(y) * ls,
+                        data + static_cast<size_t>(y) * ls, visible);
         p.width = w;
         p.height = h;
         p.lineSize = ls;
