@@ -60,6 +60,22 @@ public:
         sink.viewHeight = viewHeight;
         render->addWidget(&sink);
     }
+    // A render of its own over the fixture's stream and clock, with a widget that shows its
+    // pictures at 64 x 48 listed when asked: for comparing what the outputs give either way.
+    struct SideRender {
+        SideRender(ShownSizeTest& t, bool withWidget) : render(host) {
+            render.setWallClock(t.clock.fn());
+            render.openStreams(&t.stream, nullptr);
+            sink.viewWidth = 64;
+            sink.viewHeight = 48;
+            if (withWidget)
+                render.addWidget(&sink);
+        }
+        ~SideRender() { render.removeWidget(&sink); }
+        FakeRenderHost host;
+        MpVideoRender render;
+        FakeSink sink;
+    };
 
     FakeRenderHost host;
     ManualClock clock;
@@ -111,15 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShownSizeTest, ListenerFramesAreTheSameWithASmallWidgetListedAsWithout) {
     const auto listenerFrames = [this](bool withWidget) {
-        FakeRenderHost h;
-        MpVideoRender r(h);
-        r.setWallClock(clock.fn());
-        r.openStreams(&stream, nullptr);
-        FakeSink s;
-        s.viewWidth = 64;
-        s.viewHeight = 48;
-        if (withWidget)
-            r.addWidget(&s);
+        SideRender side(*this, withWidget);
+        FakeRenderHost& h = side.host;
+        MpVideoRender& r = side.render;
         h.videoCallback = true;
         r.setOriginalViewSize(200, 150);
         r.setRenderViewSize(160, 120);
@@ -127,7 +137,6 @@ TEST_F(ShownSizeTest, ListenerFramesAreTheSameWithASmallWidgetListedAsWithout) {
         EXPECT_TRUE(r.onVideoFrame(f.get()));
         clock.now = r.frameTimer() + 1.0;
         r.refreshTick();
-        r.removeWidget(&s);
         std::lock_guard<std::mutex> g(h.lock);
         return std::make_pair(h.originals, h.renders);
     };
@@ -147,15 +156,9 @@ TEST_F(ShownSizeTest, ListenerFramesAreTheSameWithASmallWidgetListedAsWithout) {
 // detail, whatever size the widgets show it at.
 TEST_F(ShownSizeTest, ASnapshotWithASmallWidgetListedIsTheDecodedPictureInFullDetail) {
     const auto snapshots = [this](bool withWidget) {
-        FakeRenderHost h;
-        MpVideoRender r(h);
-        r.setWallClock(clock.fn());
-        r.openStreams(&stream, nullptr);
-        FakeSink s;
-        s.viewWidth = 64;
-        s.viewHeight = 48;
-        if (withWidget)
-            r.addWidget(&s);
+        SideRender side(*this, withWidget);
+        FakeRenderHost& h = side.host;
+        MpVideoRender& r = side.render;
         FramePtr first = gradient(0);
         FramePtr second = gradient(40000);
         EXPECT_TRUE(r.onVideoFrame(first.get()));
@@ -166,7 +169,6 @@ TEST_F(ShownSizeTest, ASnapshotWithASmallWidgetListedIsTheDecodedPictureInFullDe
         r.setSnapshotBits(3);
         r.refreshTick();
         r.refreshTick();
-        r.removeWidget(&s);
         return h.snapshotsCopy();
     };
     const auto bare = snapshots(false);
