@@ -68,7 +68,8 @@ bool MpPlayController::deleteInstance(MpPlayController** controller) {
 }
 
 MpPlayController::MpPlayController(avMediainputfile* input, const Options& options)
-    : QObject(nullptr), clock_(options.clock ? options.clock : &systemPlayClock()), input_(input) {
+    : QObject(nullptr), clock_(options.clock ? options.clock : &systemPlayClock()), input_(input),
+      refreshStep_(options.refreshStep) {
     audio_ = options.audio ? options.audio(*this, this) : createAudioRender(*this, this);
     video_ = options.video ? options.video(*this, this) : createVideoRender(*this, this);
     dispatcher_ = new MpPlayDispatcher(this, input);
@@ -90,6 +91,7 @@ MpPlayController::~MpPlayController() {
         // Deleted without release: the threads still read the renders.
         abortRequest_ = true;
         wakeDispatcher();
+        wakeRefresher();
         avMedia_InterruptInputFile(input_.load());
         if (video_)
             video_->abortWait();
@@ -251,12 +253,15 @@ void MpPlayController::onCmdTakeSnapshot(int bits) {
 }
 
 void MpPlayController::onRefreshDisplay() {
+    queueChangedSinceTick_ = false;
     if (!abortRequest_.load()) {
         forceRefresh_.beginTick();
         audio_->refresh();
         video_->refreshTick();
     }
     refreshPending_ = false;
+    if (queueChangedSinceTick_.load())
+        askRefreshTick();
 }
 
 bool MpPlayController::prepare() {
@@ -369,6 +374,11 @@ void MpPlayController::wakeDispatcher() {
         workPending_ = true;
     }
     workCond_.notify_all();
+}
+
+void MpPlayController::wakeRefresher() {
+    { std::lock_guard<std::mutex> lock(refreshLock_); }
+    refreshWake_.notify_all();
 }
 
 void MpPlayController::waitForDispatcherWork(std::chrono::milliseconds limit) {
@@ -867,13 +877,23 @@ void MpPlayController::runAutoPause() {
 
 // ---- threads and teardown ----
 
+void MpPlayController::askRefreshTick() {
+    if (paused_.load() && !forceRefresh_.pending())
+        return;
+    if (!refreshPending_.exchange(true))
+        emit refreshDisplay();
+}
+
+void MpPlayController::videoQueueChanged() {
+    queueChangedSinceTick_ = true;
+    askRefreshTick();
+}
+
 void MpPlayController::refresh_thread() {
+    std::unique_lock<std::mutex> lock(refreshLock_);
     while (!abortRequest_.load()) {
-        if (!refreshPending_.load() && (!paused_.load() || forceRefresh_.pending())) {
-            refreshPending_ = true;
-            emit refreshDisplay();
-        }
-        av_usleep(5000);
+        askRefreshTick();
+        refreshWake_.wait_for(lock, refreshStep_, [this] { return abortRequest_.load(); });
     }
 }
 
@@ -885,6 +905,7 @@ void MpPlayController::release() {
         abortRequest_ = true;
     }
     wakeDispatcher();
+    wakeRefresher();
     { std::lock_guard<std::mutex> lock(commandLock_); }
     commandDone_.notify_all();
     // A read or seek blocked on a silent source would keep the dispatcher from ever ending.

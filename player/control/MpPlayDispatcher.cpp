@@ -97,8 +97,12 @@ bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
     if (packet.kind == AVMI_PACKET_FRAME && packet.payload.frame) {
         if (packet.streamIndex == audioIndex_.load())
             return audio_->pushFrame(packet.payload.frame);
-        if (packet.streamIndex == videoIndex_.load())
-            return video_->onVideoFrame(packet.payload.frame);
+        if (packet.streamIndex == videoIndex_.load()) {
+            const bool accepted = video_->onVideoFrame(packet.payload.frame);
+            if (accepted)
+                controller_->videoQueueChanged();
+            return accepted;
+        }
     } else if (packet.kind == AVMI_PACKET_SUBTITLE && packet.streamIndex == subtitleIndex_.load() &&
                videoIndex_.load() >= 0) {
         return video_->enqueueSubtitle(&packet.payload.subtitle);

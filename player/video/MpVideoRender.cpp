@@ -314,6 +314,10 @@ void MpVideoRender::flushForSeek() {
         for (PictureEntry& e : pictures_)
             e.skip.store(true);
         pictureCond_.notify_all();
+        // The refresh takes them out.
+        lock.unlock();
+        host_.videoQueueChanged();
+        lock.lock();
         while (!pictureCond_.wait_for(
             lock, kQueueWait, [&] { return pictureCount_ == 0 || host_.is_abort_request(); })) {
         }

@@ -200,6 +200,7 @@ void FakeAudioOutput::device() {
 MpPlayController::Options FakeRenders::options() {
     MpPlayController::Options o;
     o.clock = clock;
+    o.refreshStep = refreshStep;
     o.video = [this](IRenderHost& host, QObject*) {
         auto v = std::make_unique<FakeVideoOutput>(host);
         v->openOk = videoOpens;

@@ -144,4 +144,69 @@ TEST(VideoPlayback, PicturesReachTheWidgetsWithinAFrameOfTheAudioClock) {
     EXPECT_LT(gaps[gaps.size() / 2], 0.040);
 }
 
+// The positions of the pictures rendered for the host and the seeks answered.
+class PictureWatch : public IPlayEventListener {
+public:
+    void onStateChanged(int) override {}
+    void onSnapshot(const unsigned char*, int, int, int, int, double) override {}
+    void onOriginalFrame(const unsigned char*, int, int, int, double) override {}
+    void onRenderFrame(const unsigned char*, int, int, int, double position) override {
+        std::lock_guard<std::mutex> g(lock);
+        positions.push_back(position);
+        changed.notify_all();
+    }
+    void onSeekDone(void* userData) override {
+        std::lock_guard<std::mutex> g(lock);
+        answered.push_back(userData);
+        changed.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(20), condition);
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<double> positions;
+    std::vector<void*> answered;
+};
+
+// With the refresher stepping once an hour, only a picture itself can bring the tick that
+// shows it: the first one of a start and the one at a paused seek's target reach the host
+// and the widget through the library's render all the same, and the close does not wait
+// for the step.
+TEST(VideoPlayback, TheFirstPicturesOfAStartAndOfAPausedSeekAreShownWithoutTheRefreshersStep) {
+    videoApp();
+    ASSERT_TRUE(MpPlayer::init());
+    avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath("h264_aac.mp4").c_str());
+    ASSERT_NE(input, nullptr);
+    AVPreviewContext ctx = soundAndPictureContext(160, 120);
+    MpVideoRender* render = nullptr;
+    MpPlayController::Options options = keepingVideoRender(&render);
+    options.refreshStep = std::chrono::hours(1);
+    MpPlayController* controller = MpPlayCtrlThread::startPreview(input, &ctx, options);
+    ASSERT_NE(controller, nullptr);
+    FakeSink sink;
+    PictureWatch watch;
+    render->addWidget(&sink);
+    controller->setEventListener(&watch, true);
+    controller->start(false, true);
+    EXPECT_TRUE(watch.waitFor([&] { return !watch.positions.empty(); }));
+    controller->pause(true, true);
+    int tag = 0;
+    controller->seek(2.0, &tag, 0);
+    EXPECT_TRUE(watch.waitFor([&] {
+        return !watch.answered.empty() && watch.positions.back() >= 1.9 &&
+               watch.positions.back() < 2.2;
+    }));
+    {
+        std::lock_guard<std::mutex> g(sink.lock);
+        EXPECT_EQ(sink.seenWidth, 160);
+    }
+    render->removeWidget(&sink);
+    IPlayController* c = controller;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&c));
+    MpPlayer::uninit();
+}
+
 } // namespace
