@@ -131,6 +131,8 @@ public:
                                            aspectNum, aspectDen);
     }
     int painted() const { return painted_.load(); }
+    // Every paint, also of no new picture (a cleared one).
+    int paints() const { return paints_.load(); }
     int handed() const { return handed_.load(); }
     // The count of pictures handed over when the last one painted arrived.
     int lastPaintedPicture() const { return lastPaintedPicture_.load(); }
@@ -151,9 +153,12 @@ protected:
     }
     void paintGL() override {
         MpVideoWidget::paintGL();
+        paints_.fetch_add(1);
         const int handed = handed_.load();
-        if (handed == lastPainted_)
+        if (handed == lastPainted_) {
+            EventWait::instance().poke();
             return;
+        }
         lastPainted_ = handed;
         lastPaintedPicture_.store(handed);
         paintedTime_.store(handedTime_.load());
@@ -171,6 +176,7 @@ private:
     int lastPainted_ = 0;
     std::atomic<int> lastPaintedPicture_{0};
     std::atomic<int> painted_{0};
+    std::atomic<int> paints_{0};
     std::atomic<double> paintedTime_{-1};
     mutable std::mutex lock_;
     Clock::time_point paintedAt_{};
@@ -394,6 +400,10 @@ int projectFirstPicture(const std::string& clip) {
             own.push_back(
                 std::chrono::duration<double, std::milli>(widget.paintedAt() - t0).count());
         }
+        // The closed preview cleared the widget: that paint belongs to the close, not to
+        // the next run's open.
+        const int paints = widget.paints();
+        EventWait::instance().until([&] { return widget.paints() > paints; }, 5);
         bare.push_back(bareFirstPictureMs(clip));
         if (bare.back() < 0)
             return 1;
