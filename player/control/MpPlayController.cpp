@@ -890,9 +890,9 @@ void MpPlayController::videoQueueChanged() {
 }
 
 void MpPlayController::refresh_thread() {
-    std::unique_lock<std::mutex> lock(refreshLock_);
     while (!abortRequest_.load()) {
         askRefreshTick();
+        std::unique_lock<std::mutex> lock(refreshLock_);
         refreshWake_.wait_for(lock, refreshStep_, [this] { return abortRequest_.load(); });
     }
 }
