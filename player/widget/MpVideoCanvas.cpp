@@ -33,6 +33,10 @@ void readChoiceOnce() {
             gForceLegacy = true;
             if (value.startsWith("legacy:"))
                 gMaxTileOverride = std::max(0, value.mid(7).toInt());
+        } else if (value == "shader") {
+            gPlanarYuv = TCanvasChoice::Planar::Always;
+        } else if (value == "packed") {
+            gPlanarYuv = TCanvasChoice::Planar::Never;
         }
         return true;
     }();

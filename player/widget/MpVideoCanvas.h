@@ -120,7 +120,8 @@ private:
 };
 
 // Test and support switches, read once from MP_VIDEO_CANVAS ("legacy" or "legacy:<max tile
-// size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing).
+// size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing;
+// "shader" or "packed" to take planar YUV or not whatever the renderer).
 struct TCanvasChoice {
     bool forceLegacy = false;
     int maxTile = 0; // 0: as probed
