@@ -27,6 +27,8 @@ namespace {
 // rounding of timestamps.
 constexpr double kMaxSeekLead = 2.0;
 constexpr double kSeekLeadMargin = 0.002;
+// The longest the dispatcher waits for the first picture to be shown before it reads on.
+constexpr auto kFirstPictureWait = std::chrono::milliseconds(100);
 
 // The preview whose listener this thread is calling: closing that preview from inside the
 // call would wait for the very thread that calls (the audio thread's onSeekDone).
@@ -379,6 +381,20 @@ void MpPlayController::wakeDispatcher() {
 void MpPlayController::wakeRefresher() {
     { std::lock_guard<std::mutex> lock(refreshLock_); }
     refreshWake_.notify_all();
+}
+
+void MpPlayController::pictureShown() {
+    if (!firstPictureShown_.exchange(true))
+        wakeDispatcher();
+}
+
+void MpPlayController::waitForFirstPicture() {
+    std::unique_lock<std::mutex> lock(workLock_);
+    // A render that never tells (or a display slower than this) only ends the wait later.
+    workCond_.wait_for(lock, kFirstPictureWait, [this] {
+        return firstPictureShown_.load() || abortRequest_.load() || paused_.load() ||
+               needProcSeekRequest();
+    });
 }
 
 void MpPlayController::waitForDispatcherWork(std::chrono::milliseconds limit) {

@@ -143,6 +143,11 @@ public:
     // IRenderHost, and the dispatcher's for each picture it handed over: the first picture
     // after a start or a seek waited for the refresher's next step.
     void videoQueueChanged() override;
+    void pictureShown() override;
+    // Dispatcher thread, after it handed over the first picture: waits until that picture
+    // was shown (or a seek, a pause or the end came), so that decoding the next ones does
+    // not take the processor from its conversion and paint.
+    void waitForFirstPicture();
     bool procInputError();
     // Dispatcher thread: takes up a queued seek; originMicros is the range origin.
     bool procSeekRequest(int64_t originMicros);
@@ -235,6 +240,7 @@ private:
     // The video queue changed while a tick was queued or running; that tick may have
     // looked at the queue before.
     std::atomic<bool> queueChangedSinceTick_{false};
+    std::atomic<bool> firstPictureShown_{false};
     const std::chrono::microseconds refreshStep_;
     std::mutex refreshLock_;
     std::condition_variable refreshWake_;

@@ -99,8 +99,13 @@ bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
             return audio_->pushFrame(packet.payload.frame);
         if (packet.streamIndex == videoIndex_.load()) {
             const bool accepted = video_->onVideoFrame(packet.payload.frame);
-            if (accepted)
+            if (accepted) {
                 controller_->videoQueueChanged();
+                if (!firstPictureHanded_) {
+                    firstPictureHanded_ = true;
+                    controller_->waitForFirstPicture();
+                }
+            }
             return accepted;
         }
     } else if (packet.kind == AVMI_PACKET_SUBTITLE && packet.streamIndex == subtitleIndex_.load() &&

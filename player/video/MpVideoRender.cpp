@@ -484,8 +484,10 @@ void MpVideoRender::refreshTick() {
         }
         // A picture shown stays the one on screen: a paused redraw shows it, not the
         // next one in the queue.
-        if (shown)
+        if (shown) {
             keepOnScreen(entry, generation);
+            host_.pictureShown();
+        }
         takeOutFirst();
         if (shown && host_.is_step())
             host_.stream_toggle_pause();

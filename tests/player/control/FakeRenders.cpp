@@ -70,6 +70,7 @@ void FakeVideoOutput::refreshTick() {
     host_.forceRefreshDone();
     host_.checkAutoPause(false);
     shownClock_ = t;
+    host_.pictureShown();
     const bool next = host_.procForNextDisplay();
     std::lock_guard<std::mutex> lock(lock_);
     if (!lastShownStill_)

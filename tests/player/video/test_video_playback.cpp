@@ -21,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +171,59 @@ public:
     std::vector<double> positions;
     std::vector<void*> answered;
 };
+
+// Notes how many pictures the render held when the first one reached the widget.
+class FirstPictureSink : public FakeSink {
+public:
+    bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                      int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                      int aspectDen) override {
+        if (buffer && render && queuedAtFirst.load() < 0)
+            queuedAtFirst = render.load()->queuedPictures();
+        return FakeSink::renderShared(buffer, format, planeWidth, planeHeight, width, height,
+                                      aspectNum, aspectDen);
+    }
+    std::atomic<MpVideoRender*> render{nullptr};
+    std::atomic<int> queuedAtFirst{-1};
+};
+
+// The pictures after the first are decoded only once it was shown: decoding them beside
+// its conversion took the processor from it and brought it later.
+TEST(VideoPlayback, NoPictureIsDecodedAfterTheFirstUntilItWasShown) {
+    struct Row {
+        const char* name;
+        int flags;
+    };
+    const Row rows[] = {
+        {"with sound", kPreviewPlayVideo | kPreviewPlayAudio},
+        {"video only", kPreviewPlayVideo},
+    };
+    videoApp();
+    ASSERT_TRUE(MpPlayer::init());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath("h264_aac.mp4").c_str());
+        ASSERT_NE(input, nullptr);
+        AVPreviewContext ctx = soundAndPictureContext(160, 120);
+        ctx.flags = row.flags;
+        MpVideoRender* render = nullptr;
+        MpPlayController* controller =
+            MpPlayCtrlThread::startPreview(input, &ctx, keepingVideoRender(&render));
+        ASSERT_NE(controller, nullptr);
+        FirstPictureSink sink;
+        sink.render = render;
+        render->addWidget(&sink);
+        controller->start(false, true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sink.queuedAtFirst.load() < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(sink.queuedAtFirst.load(), 1) << "only the picture on its way to the screen";
+        render->removeWidget(&sink);
+        IPlayController* c = controller;
+        EXPECT_TRUE(MpPlayCtrlThread::closePreview(&c));
+    }
+    MpPlayer::uninit();
+}
 
 // With the refresher stepping once an hour, only a picture itself can bring the tick that
 // shows it: the first one of a start and the one at a paused seek's target reach the host
