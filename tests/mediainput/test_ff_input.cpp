@@ -557,6 +557,15 @@ TEST(FfMediaInput, PreviewDecodersOpenedBesideOthersTakeTheirShareAndGiveItBack)
     FfMediaStream* next = openPreview(nullptr);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->codecContext()->thread_count, DecoderThreadShare::countFor(cores, before + 1));
+    // A decoder drained at its end (a merge's part that played) decodes nothing until a
+    // seek: meanwhile its share is free for the decoders that open after it.
+    next->flushOutput(true);
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 1);
+    FfMediaStream* after = openPreview(nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->codecContext()->thread_count, DecoderThreadShare::countFor(cores, before + 1));
+    next->seekto(0);
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 3);
     inputs.clear();
     EXPECT_EQ(DecoderThreadShare::sharesHeld(), before);
 }

@@ -32,18 +32,34 @@ int DecoderThreadShare::sharesHeld() {
 }
 
 int DecoderThreadShare::take() {
-    if (threads_ > 0)
+    if (threads_ > 0) {
+        resume();
         return threads_;
+    }
     std::lock_guard<std::mutex> lock(shareLock());
     threads_ = countFor(av_cpu_count(), sharesOut());
     ++sharesOut();
+    counted_ = true;
     return threads_;
 }
 
 void DecoderThreadShare::release() {
-    if (threads_ == 0)
-        return;
-    std::lock_guard<std::mutex> lock(shareLock());
-    --sharesOut();
+    if (counted_)
+        count(false);
+}
+
+void DecoderThreadShare::resume() {
+    if (threads_ > 0 && !counted_)
+        count(true);
+}
+
+void DecoderThreadShare::reset() {
+    release();
     threads_ = 0;
+}
+
+void DecoderThreadShare::count(bool on) {
+    std::lock_guard<std::mutex> lock(shareLock());
+    sharesOut() += on ? 1 : -1;
+    counted_ = on;
 }

@@ -206,7 +206,7 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
         ret = avcodec_open2(ctx_, decoder, opts.out());
     }
     if (ret < 0) {
-        threadShare_.release();
+        threadShare_.reset();
         miLog(kTag, MI_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0, index_);
         return false;
     }
@@ -251,7 +251,7 @@ void FfMediaStream::close() {
     freeQueues();
     frame_.reset();
     decoderOpts_.reset();
-    threadShare_.release();
+    threadShare_.reset();
     renderer_.reset();
     closed_ = closed_ || opened_;
     opened_ = false;
@@ -291,6 +291,7 @@ void FfMediaStream::seekto(int64_t microseconds) {
     seekTarget_ = microseconds;
     keyWait_ = kKeyFrameWait;
     ended_ = false;
+    threadShare_.resume();
     // A seek back into the window must deliver again.
     window_ = timing::WindowCut{};
     if (renderer_)
@@ -385,6 +386,7 @@ void FfMediaStream::flushOutput(bool decode) {
         subtitles_.clear();
         if (codecOpen())
             avcodec_flush_buffers(ctx_);
+        threadShare_.resume();
     } else {
         copyQueue_.clear();
     }
@@ -566,6 +568,8 @@ void FfMediaStream::sendEndOfStream() {
     if (eosSent_)
         return;
     eosSent_ = true;
+    // Drained: its threads have nothing more to decode until a seek.
+    threadShare_.release();
     if (editor_)
         editor_->pushFrame(editorInputName_, nullptr);
 }
