@@ -47,6 +47,7 @@ static_assert(timing::kUnknown == AV_NOPTS_VALUE, "one unknown time on both side
 // Teletext pages come without a display time; each shows for about four seconds unless the
 // next page replaces it sooner.
 constexpr uint32_t kTeletextPageMs = 4096;
+
 using timing::satAdd;
 using timing::satSub;
 using timing::scaleTimestamp;
