@@ -432,13 +432,27 @@ int projectPlay(const std::string& clip, int count) {
         return 1;
     warm.hide();
     const double baseline = bench::residentMiB("VmRSS");
+    // Several previews sit in one window, as a host lays them out.
+    QWidget window;
     std::vector<std::unique_ptr<CountingWidget>> widgets;
     std::vector<std::unique_ptr<Preview>> previews;
-    for (int i = 0; i < count; ++i) {
+    if (count == 1) {
         widgets.push_back(std::make_unique<CountingWidget>());
-        if (!showWidget(*widgets.back(), (i % columns) * width, (i / columns) * height, width,
-                        height))
+        if (!showWidget(*widgets.back(), 0, 0, width, height))
             return 1;
+    } else {
+        window.setGeometry(0, 0, columns * width, (count + columns - 1) / columns * height);
+        for (int i = 0; i < count; ++i) {
+            widgets.push_back(std::make_unique<CountingWidget>());
+            widgets.back()->setParent(&window);
+            widgets.back()->setGeometry((i % columns) * width, (i / columns) * height, width,
+                                        height);
+        }
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        for (auto& w : widgets)
+            w->initializePrivateBackend();
     }
     for (int i = 0; i < count; ++i) {
         previews.push_back(std::make_unique<Preview>(clip, *widgets[i], false));
@@ -458,6 +472,7 @@ int projectPlay(const std::string& clip, int count) {
     for (auto& w : widgets)
         painted += w->painted();
     previews.clear();
+    widgets.clear(); // before the window that would delete them as its children
     if (!ended)
         return 1;
     printFigures({double(painted), peak - baseline});
