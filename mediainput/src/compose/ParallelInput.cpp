@@ -133,6 +133,8 @@ bool ParallelInput::mayHandOut(const MediaStream* stream) {
     // Asked afresh: a stream that knows its place only once it has decoded may just have
     // given up its turn.
     int turn = stalledTurn_;
+    if (turn < 0 && draining_)
+        turn = earliestOutputOf(nullptr);
     if (turn < 0)
         turn = slowestPosition();
     if (turn < 0)
@@ -146,7 +148,8 @@ int ParallelInput::earliestOutputOf(const MediaInputBase* source) {
     const int count = streamCount();
     for (int p = 0; p < count; ++p) {
         MediaStream* st = streamAt(p);
-        if (!st || !st->isUsed() || inputForPosition(p) != source || !holdsOutput(st, true))
+        if (!st || !st->isUsed() || (source && inputForPosition(p) != source) ||
+            !holdsOutput(st, true))
             continue;
         const int64_t ts = standingOf(st);
         if (ts < bestTs) {
@@ -168,13 +171,18 @@ bool ParallelInput::eof() {
 }
 
 int ParallelInput::flushStreams() {
-    return ended_ ? -1 : BaseInputProxy::flushStreams();
+    if (ended_)
+        return -1;
+    // Whoever drains the mix reads no more: what each stream holds comes out in turn.
+    draining_ = true;
+    return BaseInputProxy::flushStreams();
 }
 
 int ParallelInput::getPacket(AVPacket* packet) {
     if (ended_)
         return AVERROR_EOF;
     stalledTurn_ = -1;
+    draining_ = false;
     for (;;) {
         findSlowestStream();
         // The slowest stream's output goes first: reading on would only let the others run
@@ -224,6 +232,7 @@ bool ParallelInput::seekTo(int64_t microseconds, int stream) {
         return false;
     ended_ = false;
     stalledTurn_ = -1;
+    draining_ = false;
     subtitlesDone_.clear();
     return true;
 }

@@ -42,7 +42,8 @@ protected:
 private:
     // The slowest position now; -1 when no used stream qualifies.
     int slowestPosition();
-    // The position of source's used stream with output whose turn comes first; -1: none.
+    // The position of source's used stream with output whose turn comes first (of any
+    // input's when source is null); -1: none.
     int earliestOutputOf(const MediaInputBase* source);
     // The turn passes to source's other streams while it cannot go on for the slowest.
     void passTurnWithin(const MediaInputBase* source);
@@ -51,4 +52,5 @@ private:
     // Inputs that ran out while their subtitles were the slowest stream.
     std::set<MediaInputBase*> subtitlesDone_;
     int stalledTurn_ = -1; // given while the slowest stream's input stands still
+    bool draining_ = false;
 };
