@@ -15,6 +15,7 @@ extern "C" {
 
 using mp::test::Choice;
 using mp::test::FakeMediaInput;
+using mp::test::FakeMediaStream;
 
 namespace {
 
@@ -94,6 +95,91 @@ TEST(MixInput, EachPacketCarriesThePlaceOfItsOwnStreamNotOfTheSlowest) {
         av_packet_free(&pkt);
         EXPECT_EQ(places, row.places);
     }
+}
+
+// A reading thread that has not caught up (EAGAIN before its input's end) holds the mix up:
+// another stream never runs ahead meanwhile, so the same inputs give the same order however
+// the reading lags.
+TEST(MixInput, ALaggingReadingThreadHoldsTheMixUpInsteadOfLettingAnotherStreamRunAhead) {
+    struct Row {
+        const char* name;
+        std::vector<size_t> lagBefore; // a's packets that its reader is late with
+    };
+    const Row rows[] = {
+        {"NoLag", {}},
+        {"LagAtTheStart", {0}},
+        {"LagBeforeEveryPacket", {0, 1, 2, 3}},
+        {"LongLagBeforeTheLast", {3, 3, 3}},
+    };
+    std::vector<std::pair<int, int64_t>> reference;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParallelInput mix;
+        mix.parseParams("");
+        auto* a = new FakeMediaInput();
+        auto* b = new FakeMediaInput();
+        a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+        b->addFakeStream(AVMEDIA_TYPE_AUDIO);
+        const int64_t pictures[] = {0, 40, 80, 120};
+        for (size_t i = 0; i < 4; ++i) {
+            for (size_t late : row.lagBefore)
+                if (late == i)
+                    a->addResult(AVERROR(EAGAIN));
+            a->addPacket(0, pictures[i]);
+        }
+        for (int64_t t = 0; t <= 300; t += 20)
+            b->addPacket(0, t);
+        a->setEnd(FakeMediaInput::End::Eof);
+        mix.addInput(a);
+        mix.addInput(b);
+        mix.onParsed();
+        for (int i = 0; i < 2; ++i)
+            mix.streamAt(i)->setUsed(true);
+
+        bool ended = false;
+        std::vector<std::pair<int, int64_t>> order;
+        for (const Choice& o : mp::test::drainInput(mix, &ended))
+            order.emplace_back(o.position, o.timestamp);
+        EXPECT_TRUE(ended);
+        if (reference.empty()) {
+            reference = order;
+            // b's sound goes on while a's pictures last, not to its own end.
+            ASSERT_FALSE(order.empty());
+            EXPECT_EQ(order.front(), std::make_pair(0, int64_t(0)));
+            for (const auto& [position, t] : order)
+                EXPECT_LE(t, 160) << "position " << position;
+        }
+        EXPECT_EQ(order, reference);
+    }
+}
+
+// A stream that waits long for its next packet (subtitles between cues) stays the slowest
+// while its input fills its other streams' queues: once one is full, those streams go on, or
+// nothing would ever make room.
+TEST(MixInput, AnInputThatStandsStillOnItsOwnLetsItsOtherStreamsGoOn) {
+    ParallelInput mix;
+    mix.parseParams("");
+    auto* a = new FakeMediaInput();
+    FakeMediaStream* pictures = a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+    a->addFakeStream(AVMEDIA_TYPE_SUBTITLE);
+    pictures->setQueueCapacity(2);
+    for (int64_t t = 0; t < 400; t += 40)
+        a->addPacket(0, t);
+    a->addPacket(1, 390);
+    a->setEnd(FakeMediaInput::End::DrainThenEof);
+    mix.addInput(a);
+    mix.onParsed();
+    for (int i = 0; i < 2; ++i)
+        mix.streamAt(i)->setUsed(true);
+
+    bool ended = false;
+    const auto out = mp::test::drainInput(mix, &ended);
+    EXPECT_TRUE(ended);
+    std::vector<int64_t> shown;
+    for (const Choice& o : out)
+        if (o.position == 0)
+            shown.push_back(o.timestamp);
+    EXPECT_EQ(shown, (std::vector<int64_t>{0, 40, 80, 120, 160, 200, 240, 280, 320, 360}));
 }
 
 TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
