@@ -134,6 +134,14 @@ const TimelineRow kRows[] = {
          return mixAll({clip("{l}"), clip("{c}")});
      },
      {V, A, V, A}},
+    // The loop's length cuts the second pass while both parts still play: what the streams
+    // hold up to it comes out.
+    {"LoopOfAnUnequalMixOfEveryStreamCutsItsLastPassAtTheLength",
+     "loop=duration:3000,fn:mix=fn:normal=fn:{l}\\,fn:normal=fn:{a}",
+     [] {
+         return loopTogether(3000, mixAll({clip("{l}"), clip("{a}")}));
+     },
+     {V, A, V, A}},
     {"MergeOfUnequalMixesStartsEachWhereTheOneBeforeEnded",
      "merge=fn:mix=sts:0:3\\,fn:normal=fn:{c}\\,fn:normal=fn:{a},"
      "fn:mix=sts:0:3\\,fn:normal=fn:{a}\\,fn:normal=fn:{c}",
