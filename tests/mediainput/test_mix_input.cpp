@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -198,6 +200,35 @@ TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
         EXPECT_FALSE(mp::test::ptsOf(seen, i).empty()) << "stream " << i;
     avMediaInputPacket pkt{};
     EXPECT_EQ(avMedia_GetInputPkt(file.get(), &pkt), AVERROR_EOF);
+}
+
+// The same description gives the same frames in the same order on every read, whatever
+// pace its reading threads keep.
+TEST(MixInput, EveryReadOfAMixGivesTheSameFramesInTheSameOrder) {
+    const std::string a = mp::test::mediaPath("h264_aac.mp4");
+    const std::string b = mp::test::mediaPath("b640_mono.mp4");
+    const std::string c = mp::test::mediaPath("video2s_audio4s.mp4");
+    const std::string descriptions[] = {
+        "mix=sts:0:3,fn:" + a + ",fn:" + b,
+        "mix=fn:" + b + ",fn:" + c,
+        "mix=fn:" + c + ",fn:" + mp::test::mediaPath("audio.wav"),
+    };
+    for (const std::string& description : descriptions) {
+        SCOPED_TRACE(description);
+        std::vector<std::pair<int, int64_t>> first;
+        for (int read = 0; read < 3; ++read) {
+            auto file = mp::test::parseKept(description);
+            ASSERT_TRUE(file);
+            ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
+            std::vector<std::pair<int, int64_t>> order;
+            for (const auto& f : mp::test::readFrames(file.get()))
+                order.emplace_back(f.stream, f.pts);
+            ASSERT_FALSE(order.empty());
+            if (read == 0)
+                first = order;
+            EXPECT_EQ(order, first) << "read " << read;
+        }
+    }
 }
 
 TEST(MixInput, StsPicksStreamsAcrossTheInnerInputs) {
