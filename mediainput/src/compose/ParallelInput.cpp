@@ -195,8 +195,16 @@ int ParallelInput::getPacket(AVPacket* packet) {
             // Its reading thread has not caught up: wait for it. An input at its end still
             // draining its other streams stands still on its own: they go on meanwhile.
             MediaInputBase* source = inputForPosition(slowest_);
-            if (source && source->eof())
+            if (source && source->eof()) {
+                // The slowest stream's own decoder drains first: its input's drain stops at
+                // the first stream with output, which need not be this one.
+                if (slowest && slowest->isUsed()) {
+                    slowest->flushOutput(true);
+                    if (holdsOutput(slowest, true))
+                        return ret;
+                }
                 passTurnWithin(source);
+            }
             return ret;
         }
         if (ret != AVERROR_EOF)
