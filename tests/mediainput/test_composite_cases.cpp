@@ -193,13 +193,13 @@ const CaseRow kCases[] = {
      {V, A, S},
      3.0,
      {{0, 75, 75}, {1, 125, 135}}},
-    // sts picks a's video and b's audio: they come out as positions 0 and 1. How much of
-    // a's video is read before b's audio ends depends on the reading threads' pace.
+    // sts picks a's video and b's audio: they come out as positions 0 and 1. b's sound
+    // ends first and ends the mix: a's video plays up to the picture at its end, 2 s.
     {"MixWithStsDeliversUnderTheListedPositions",
      "mix=sts:0:3,fn:normal=fn:{a},fn:normal=fn:{b}",
      {V, A},
      2.0,
-     {{0, 45, 60}, {1, 88, 96}}},
+     {{0, 51, 51, 2.0, 2.0}, {1, 94, 94}}},
     // Only a's audio continues the audio-only merge; its video has no place in the record.
     // The switch from 16-bit samples to a's float planes is reported once.
     {"MergeMapsTheNextInputsStreamsByType",

@@ -101,7 +101,7 @@ const TimelineRow kRows[] = {
     {"LoopOfAMixOfEveryStreamDeliversThemAllInEveryPass",
      "loop=duration:4000,fn:mix=fn:normal=fn:{a}\\,fn:normal=fn:{b}",
      [] {
-         return loopTogether(4000, {clip("{a}"), clip("{b}")});
+         return loopTogether(4000, mixAll({clip("{a}"), clip("{b}")}));
      },
      {V, A, V, A}},
     {"MergeOfMixesPlaysEachMixAsLongAsItsParts",
@@ -114,9 +114,41 @@ const TimelineRow kRows[] = {
     {"MergeOfMixesOfEveryStreamMeetsAtTheLongestStream",
      "merge=fn:mix=fn:normal=fn:{a}\\,fn:normal=fn:{b},fn:mix=fn:normal=fn:{b}\\,fn:normal=fn:{a}",
      [] {
-         return mergeTogether({{clip("{a}"), clip("{b}")}, {clip("{b}"), clip("{a}")}});
+         return mergeTogether(
+             {mixAll({clip("{a}"), clip("{b}")}), mixAll({clip("{b}"), clip("{a}")})});
      },
      {V, A, V, A}},
+    // Parts of unequal lengths: the one that ends first ends the mix, the other is cut
+    // where it ends, pictures and sound alike.
+    {"MixOfAShortVideoAndALongerSoundEndsWithThePictures",
+     "mix=sts:0:3,fn:normal=fn:{a},fn:normal=fn:{c}",
+     [] { return Timelines{mix(clip("{a}"), clip("{c}"))}; },
+     {V, A}},
+    {"MixOfALongVideoAndAShorterSoundEndsWithTheSound",
+     "mix=sts:0:3,fn:normal=fn:{c},fn:normal=fn:{a}",
+     [] { return Timelines{mix(clip("{c}"), clip("{a}"))}; },
+     {V, A}},
+    {"MixOfEveryStreamOfAShortAndALongFileEndsWithTheShortOne",
+     "mix=fn:normal=fn:{l},fn:normal=fn:{c}",
+     [] {
+         return mixAll({clip("{l}"), clip("{c}")});
+     },
+     {V, A, V, A}},
+    // The loop's length cuts the second pass while both parts still play: what the streams
+    // hold up to it comes out.
+    {"LoopOfAnUnequalMixOfEveryStreamCutsItsLastPassAtTheLength",
+     "loop=duration:3000,fn:mix=fn:normal=fn:{l}\\,fn:normal=fn:{a}",
+     [] {
+         return loopTogether(3000, mixAll({clip("{l}"), clip("{a}")}));
+     },
+     {V, A, V, A}},
+    {"MergeOfUnequalMixesStartsEachWhereTheOneBeforeEnded",
+     "merge=fn:mix=sts:0:3\\,fn:normal=fn:{c}\\,fn:normal=fn:{a},"
+     "fn:mix=sts:0:3\\,fn:normal=fn:{a}\\,fn:normal=fn:{c}",
+     [] {
+         return Timelines{merge({mix(clip("{c}"), clip("{a}")), mix(clip("{a}"), clip("{c}"))})};
+     },
+     {V, A}},
     {"MergeOfTrimsInALoopNestsTwoLevels",
      "loop=duration:5000,fn:merge=fn:normal=fn:{c}\\\\,trim:2000:3000\\,fn:normal=fn:{p}",
      [] {

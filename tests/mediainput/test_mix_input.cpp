@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 
 using mp::test::Choice;
 using mp::test::FakeMediaInput;
+using mp::test::FakeMediaStream;
 
 namespace {
 
@@ -96,6 +99,91 @@ TEST(MixInput, EachPacketCarriesThePlaceOfItsOwnStreamNotOfTheSlowest) {
     }
 }
 
+// A reading thread that has not caught up (EAGAIN before its input's end) holds the mix up:
+// another stream never runs ahead meanwhile, so the same inputs give the same order however
+// the reading lags.
+TEST(MixInput, ALaggingReadingThreadHoldsTheMixUpInsteadOfLettingAnotherStreamRunAhead) {
+    struct Row {
+        const char* name;
+        std::vector<size_t> lagBefore; // a's packets that its reader is late with
+    };
+    const Row rows[] = {
+        {"NoLag", {}},
+        {"LagAtTheStart", {0}},
+        {"LagBeforeEveryPacket", {0, 1, 2, 3}},
+        {"LongLagBeforeTheLast", {3, 3, 3}},
+    };
+    std::vector<std::pair<int, int64_t>> reference;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParallelInput mix;
+        mix.parseParams("");
+        auto* a = new FakeMediaInput();
+        auto* b = new FakeMediaInput();
+        a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+        b->addFakeStream(AVMEDIA_TYPE_AUDIO);
+        const int64_t pictures[] = {0, 40, 80, 120};
+        for (size_t i = 0; i < 4; ++i) {
+            for (size_t late : row.lagBefore)
+                if (late == i)
+                    a->addResult(AVERROR(EAGAIN));
+            a->addPacket(0, pictures[i]);
+        }
+        for (int64_t t = 0; t <= 300; t += 20)
+            b->addPacket(0, t);
+        a->setEnd(FakeMediaInput::End::Eof);
+        mix.addInput(a);
+        mix.addInput(b);
+        mix.onParsed();
+        for (int i = 0; i < 2; ++i)
+            mix.streamAt(i)->setUsed(true);
+
+        bool ended = false;
+        std::vector<std::pair<int, int64_t>> order;
+        for (const Choice& o : mp::test::drainInput(mix, &ended))
+            order.emplace_back(o.position, o.timestamp);
+        EXPECT_TRUE(ended);
+        if (reference.empty()) {
+            reference = order;
+            // b's sound goes on while a's pictures last, not to its own end.
+            ASSERT_FALSE(order.empty());
+            EXPECT_EQ(order.front(), std::make_pair(0, int64_t(0)));
+            for (const auto& [position, t] : order)
+                EXPECT_LE(t, 160) << "position " << position;
+        }
+        EXPECT_EQ(order, reference);
+    }
+}
+
+// A stream that waits long for its next packet (subtitles between cues) stays the slowest
+// while its input fills its other streams' queues: once one is full, those streams go on, or
+// nothing would ever make room.
+TEST(MixInput, AnInputThatStandsStillOnItsOwnLetsItsOtherStreamsGoOn) {
+    ParallelInput mix;
+    mix.parseParams("");
+    auto* a = new FakeMediaInput();
+    FakeMediaStream* pictures = a->addFakeStream(AVMEDIA_TYPE_VIDEO);
+    a->addFakeStream(AVMEDIA_TYPE_SUBTITLE);
+    pictures->setQueueCapacity(2);
+    for (int64_t t = 0; t < 400; t += 40)
+        a->addPacket(0, t);
+    a->addPacket(1, 390);
+    a->setEnd(FakeMediaInput::End::DrainThenEof);
+    mix.addInput(a);
+    mix.onParsed();
+    for (int i = 0; i < 2; ++i)
+        mix.streamAt(i)->setUsed(true);
+
+    bool ended = false;
+    const auto out = mp::test::drainInput(mix, &ended);
+    EXPECT_TRUE(ended);
+    std::vector<int64_t> shown;
+    for (const Choice& o : out)
+        if (o.position == 0)
+            shown.push_back(o.timestamp);
+    EXPECT_EQ(shown, (std::vector<int64_t>{0, 40, 80, 120, 160, 200, 240, 280, 320, 360}));
+}
+
 TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
     auto file = mp::test::parseKept("mix=fn:" + mp::test::mediaPath("h264_aac.mp4") +
                                     ",fn:" + mp::test::mediaPath("audio.wav"));
@@ -112,6 +200,35 @@ TEST(MixInput, GeneratedFilesExposeAllTheirStreamsAndAllDeliver) {
         EXPECT_FALSE(mp::test::ptsOf(seen, i).empty()) << "stream " << i;
     avMediaInputPacket pkt{};
     EXPECT_EQ(avMedia_GetInputPkt(file.get(), &pkt), AVERROR_EOF);
+}
+
+// The same description gives the same frames in the same order on every read, whatever
+// pace its reading threads keep.
+TEST(MixInput, EveryReadOfAMixGivesTheSameFramesInTheSameOrder) {
+    const std::string a = mp::test::mediaPath("h264_aac.mp4");
+    const std::string b = mp::test::mediaPath("b640_mono.mp4");
+    const std::string c = mp::test::mediaPath("video2s_audio4s.mp4");
+    const std::string descriptions[] = {
+        "mix=sts:0:3,fn:" + a + ",fn:" + b,
+        "mix=fn:" + b + ",fn:" + c,
+        "mix=fn:" + c + ",fn:" + mp::test::mediaPath("audio.wav"),
+    };
+    for (const std::string& description : descriptions) {
+        SCOPED_TRACE(description);
+        std::vector<std::pair<int, int64_t>> first;
+        for (int read = 0; read < 3; ++read) {
+            auto file = mp::test::parseKept(description);
+            ASSERT_TRUE(file);
+            ASSERT_EQ(avMedia_StartInputFile(file.get()), 0);
+            std::vector<std::pair<int, int64_t>> order;
+            for (const auto& f : mp::test::readFrames(file.get()))
+                order.emplace_back(f.stream, f.pts);
+            ASSERT_FALSE(order.empty());
+            if (read == 0)
+                first = order;
+            EXPECT_EQ(order, first) << "read " << read;
+        }
+    }
 }
 
 TEST(MixInput, StsPicksStreamsAcrossTheInnerInputs) {

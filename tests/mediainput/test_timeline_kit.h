@@ -282,13 +282,81 @@ inline std::vector<Piece> fromFirst(std::vector<Piece> pieces) {
     return pieces;
 }
 
-// The video of one part beside the sound of another: it lasts while either plays.
+// Where a stream of a mix stands before its k-th piece: where the piece before it ends (a
+// picture lasting until the next one, so the step from the one before it), 0 before the
+// first.
+inline int64_t standingBefore(const std::vector<Piece>& pieces, size_t k, int type) {
+    if (k == 0)
+        return 0;
+    const Piece& last = pieces[k - 1];
+    if (type == A)
+        return last.t + last.d;
+    return k >= 2 ? 2 * last.t - pieces[k - 2].t : last.t;
+}
+
+// A mix of streams, each {part, type, pieces}, in the mix's order. The streams take turns by
+// where they stand, the lower place first on a tie, and the mix ends when the part that
+// holds the slowest stream runs out: the stream whose pieces end first (the lower place on
+// a tie) plays whole with every stream of its part; every other stream keeps its pieces
+// while it stands before that end (or at it, from a lower place).
+struct MixedStream {
+    int part;
+    int type;
+    std::vector<Piece>* pieces;
+};
+
+inline void endMixWithItsSlowestPart(const std::vector<MixedStream>& streams) {
+    int first = -1;
+    int64_t end = INT64_MAX;
+    for (size_t i = 0; i < streams.size(); ++i)
+        if (!streams[i].pieces->empty() && endOf(*streams[i].pieces) < end) {
+            end = endOf(*streams[i].pieces);
+            first = static_cast<int>(i);
+        }
+    if (first < 0)
+        return;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].part == streams[first].part)
+            continue;
+        std::vector<Piece>& pieces = *streams[i].pieces;
+        size_t keep = 0;
+        while (keep < pieces.size()) {
+            const int64_t at = standingBefore(pieces, keep, streams[i].type);
+            if (at > end || (at == end && static_cast<int>(i) > first))
+                break;
+            ++keep;
+        }
+        pieces.resize(keep);
+    }
+}
+
+// The video of one part beside the sound of another, in this order: it ends with the one
+// that ends first, the other cut where that one ends.
 inline Timeline mix(const Timeline& video, const Timeline& audio) {
     Timeline out;
     out.video = fromFirst(video.video);
     out.audio = fromFirst(audio.audio);
+    endMixWithItsSlowestPart({{0, V, &out.video}, {1, A, &out.audio}});
     out.length = std::max(endOf(out.video), endOf(out.audio));
     return out;
+}
+
+// A mix of every stream of its parts, each part's picture before its sound: the part that
+// ends first plays whole and cuts the others where it ends. Every timeline lasts as long as
+// the longest of what is left.
+inline Timelines mixAll(Timelines parts) {
+    std::vector<MixedStream> streams;
+    for (size_t n = 0; n < parts.size(); ++n)
+        for (int type : {V, A})
+            if (!parts[n].of(type).empty())
+                streams.push_back({static_cast<int>(n), type, &parts[n].of(type)});
+    endMixWithItsSlowestPart(streams);
+    int64_t longest = 0;
+    for (const Timeline& t : parts)
+        longest = std::max({longest, endOf(t.video), endOf(t.audio)});
+    for (Timeline& t : parts)
+        t.length = longest;
+    return parts;
 }
 
 // --- what the engine hands out ---

@@ -119,7 +119,7 @@ const TimelineRow kRows[] = {
     {"LoopOfAMixOfEveryStreamOfRealFilesDeliversThemAllInEveryPass",
      "loop=duration:4000,fn:mix=fn:normal=fn:{w}\\,fn:normal=fn:{k}",
      [] {
-         return loopTogether(4000, {clip("{w}"), clip("{k}")});
+         return loopTogether(4000, mixAll({clip("{w}"), clip("{k}")}));
      },
      {V, A, V, A, S}},
 };

@@ -373,6 +373,10 @@ void BaseInputProxy::rebuildStreamTable() {
     }
 }
 
+std::unique_ptr<BaseStreamProxy> BaseInputProxy::makeWrapper() {
+    return std::make_unique<BaseStreamProxy>();
+}
+
 void BaseInputProxy::syncStreamWrappers() {
     std::vector<MediaStream*> inner;
     auto collect = [&inner](MediaInputBase* in) {
@@ -393,7 +397,7 @@ void BaseInputProxy::syncStreamWrappers() {
         if (p >= static_cast<size_t>(kMaxStreams))
             break;
         if (p >= wrappers_.size())
-            wrappers_.push_back(std::make_unique<BaseStreamProxy>());
+            wrappers_.push_back(makeWrapper());
         wrappers_[p]->setInnerStream(st);
         streams_[p] = wrappers_[p].get();
         ++p;

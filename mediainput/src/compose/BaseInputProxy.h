@@ -63,6 +63,8 @@ public:
     int lastInnerStreamIndex() const { return lastInnerIndex_; }
 
 protected:
+    // The wrapper a new table place gets; a mix makes its own.
+    virtual std::unique_ptr<BaseStreamProxy> makeWrapper();
     void syncStreamWrappers();
     void translatePacketStream(AVPacket* packet);
     // Position of an inner stream index in the sts list (the index itself without one).
