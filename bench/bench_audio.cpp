@@ -1,7 +1,8 @@
 // Plays 60 s of generated 48 kHz 5.1 float audio through the audio render, its device
 // callback driven directly as fast as it goes, into a stereo 44.1 kHz device; and the
 // same frames through a bare swresample loop with the same conversion, copied out in
-// device-sized pieces. The last line is the figure.
+// device-sized pieces. Both sides get the frames as a decoder hands them on, each one its
+// own to release once played. The last line is the figure.
 #include "../tests/player/audio/PlainRenderHost.h"
 #include "audio/IAudioDevice.h"
 #include "audio/MpAudioRender.h"
@@ -88,6 +89,15 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// What a decoder hands on: frames of their own, which their receiver releases when done.
+std::vector<FramePtr> handedOver(const std::vector<Frame>& frames) {
+    std::vector<FramePtr> owned;
+    owned.reserve(frames.size());
+    for (const Frame& f : frames)
+        owned.emplace_back(av_frame_clone(f.get()));
+    return owned;
+}
+
 double runProject(const std::vector<Frame>& frames, size_t* bytesOut) {
     PlainHost host;
     MpAudioRender render(host, nullptr, std::make_unique<DirectDevice>());
@@ -100,12 +110,14 @@ double runProject(const std::vector<Frame>& frames, size_t* bytesOut) {
     if (!render.openDevice(&stream))
         return -1;
     std::vector<uint8_t> buffer(kDeviceBytes);
+    std::vector<FramePtr> owned = handedOver(frames);
     size_t next = 0, bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     while (!host.ended) {
-        while (next < frames.size() && render.queuedFrames() < MpAudioRender::kCapacity)
-            render.pushFrame(frames[next++].get());
-        if (next == frames.size())
+        while (next < owned.size() && render.queuedFrames() < MpAudioRender::kCapacity &&
+               render.pushOwnedFrame(owned[next]))
+            ++next;
+        if (next == owned.size())
             render.setInputEnded(true);
         render.fillDeviceBuffer(buffer.data(), kDeviceBytes);
         bytes += kDeviceBytes;
@@ -128,9 +140,10 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
         return -1;
     }
     std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
+    std::vector<FramePtr> owned = handedOver(frames);
     size_t bytes = 0, pending = 0, used = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (const Frame& f : frames) {
+    for (FramePtr& f : owned) {
         uint8_t* planes[1] = {chunk.data()};
         const int n = swr_convert(swr, planes, int(chunk.size() / 4),
                                   const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
@@ -142,6 +155,7 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
             used += piece;
             bytes += piece;
         }
+        f.reset();
     }
     const double elapsed = seconds(start);
     *bytesOut = bytes;
