@@ -3,8 +3,9 @@
 // which reads from 3 s on and makes its 160x120 RGB24 picture of the first key frame that
 // comes, the one at or before 3 s; against the same picture of the same frame made by a
 // bare libavformat + libavcodec + libswscale process (this program with --bare) and by the
-// ffmpeg tool. The reference is the faster; figures are medians. An untimed run of each
-// side first checks that both made the same picture.
+// ffmpeg tool. The reference is the faster; figures are medians, the player's and the bare
+// process's of runs taken in turn. An untimed run of each side first checks that both made
+// the same picture.
 #include "BareVideo.h"
 #include "BenchProcess.h"
 #include "MpPlayer.h"
@@ -33,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 // Where the player's thumbnail window starts, in microseconds.
 constexpr int64_t kWindowStart = 3000000;
 
@@ -109,16 +110,20 @@ double timed(const std::vector<std::string>& argv) {
         .count();
 }
 
-double medianOf(const std::vector<std::string>& argv) {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const double t = timed(argv);
-        if (t < 0)
-            return -1;
-        times.push_back(t);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+// Median wall times of the commands, run in rounds that take each command in turn, the
+// first one moving along from round to round, so that a busy spell of the machine falls on
+// all of them alike; negative entries for a command that failed.
+std::vector<double> mediansOf(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<std::vector<double>> times(commands.size());
+    for (int round = 0; round < kRuns; ++round)
+        for (size_t k = 0; k < commands.size(); ++k) {
+            const size_t which = (k + static_cast<size_t>(round)) % commands.size();
+            times[which].push_back(timed(commands[which]));
+        }
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times)
+        medians.push_back(*std::min_element(t.begin(), t.end()) < 0 ? -1 : bench::median(t));
+    return medians;
 }
 
 } // namespace
@@ -160,13 +165,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double project = medianOf({exe, "--once", clip});
-    const double viaBare = medianOf({exe, "--bare", clip});
+    const std::vector<double> sides = mediansOf({{exe, "--once", clip}, {exe, "--bare", clip}});
+    const double project = sides[0], viaBare = sides[1];
     // Input seeking without the accurate part: the first picture from the key frame there.
+    // Timed apart: a run of the tool leaves the caches colder for whatever runs next.
     const double viaFfmpeg =
-        medianOf({"ffmpeg", "-v", "error", "-y", "-noaccurate_seek", "-ss", "3", "-i", clip,
-                  "-frames:v", "1", "-s", "160x120", "-pix_fmt", "rgb24", "-f", "image2",
-                  std::string(tmp) + "/thumb.ppm"});
+        mediansOf({{"ffmpeg", "-v", "error", "-y", "-noaccurate_seek", "-ss", "3", "-i", clip,
+                    "-frames:v", "1", "-s", "160x120", "-pix_fmt", "rgb24", "-f", "image2",
+                    std::string(tmp) + "/thumb.ppm"}})[0];
     std::fprintf(stderr, "thumbnail: bare %.1f ms, ffmpeg tool %.1f ms\n", viaBare, viaFfmpeg);
     double reference = viaBare;
     if (viaFfmpeg > 0 && (reference < 0 || viaFfmpeg < reference))
