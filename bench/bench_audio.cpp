@@ -132,6 +132,11 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
     AVChannelLayout in{}, out{};
     av_channel_layout_from_mask(&in, AV_CH_LAYOUT_5POINT1);
     av_channel_layout_from_mask(&out, AV_CH_LAYOUT_STEREO);
+    std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
+    std::vector<FramePtr> owned = handedOver(frames);
+    size_t bytes = 0, pending = 0, used = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // Timed too: the render makes its converter when the first frame comes.
     SwrContext* swr = nullptr;
     if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, kDeviceRate, &in, AV_SAMPLE_FMT_FLTP,
                             kRate, 0, nullptr) < 0 ||
@@ -139,10 +144,6 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
         swr_free(&swr);
         return -1;
     }
-    std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
-    std::vector<FramePtr> owned = handedOver(frames);
-    size_t bytes = 0, pending = 0, used = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (FramePtr& f : owned) {
         uint8_t* planes[1] = {chunk.data()};
         const int n = swr_convert(swr, planes, int(chunk.size() / 4),
@@ -180,9 +181,16 @@ int main() {
     }
     std::vector<double> project, reference;
     size_t projectBytes = 0, referenceBytes = 0;
+    // Each side goes first in every other trial.
     for (int t = 0; t < kTrials; ++t) {
-        const double p = runProject(frames, &projectBytes);
-        const double r = runReference(frames, &referenceBytes);
+        double p = 0, r = 0;
+        if (t % 2 == 0) {
+            p = runProject(frames, &projectBytes);
+            r = runReference(frames, &referenceBytes);
+        } else {
+            r = runReference(frames, &referenceBytes);
+            p = runProject(frames, &projectBytes);
+        }
         if (p <= 0 || r <= 0) {
             std::fprintf(stderr, "audio: a run failed\n");
             return 1;
