@@ -5,10 +5,11 @@
 //   target, decoded forward to it);
 // - first-picture: from opening the clip to its first picture painted, against a bare
 //   open and decode of the first frame;
-// - playback: 10 s of the 1080p clip in a 640x360 window with sound (SDL's dummy device),
-//   CPU seconds of the whole process, against a process that decodes the same pictures
-//   with libavcodec, scales them to the same size and uploads them through SDL's OpenGL
-//   renderer at their times;
+// - playback: 10 s of the 1080p clip's pictures in a 640x360 window, CPU seconds of the
+//   whole process, against a process that decodes the same pictures with libavcodec,
+//   scales them to the same size and uploads them through SDL's OpenGL renderer at their
+//   times (neither side plays the sound: the audio benchmark times that); beside it, what
+//   the toolkit's GL widget and an SDL window cost when they only repaint at that rate;
 // - previews-10: ten previews of the 1080p clip in one process, resident memory per
 //   preview against ten bare decodes scaled to the same size, and the share painted;
 // - 4k-preview: a 3840x2160 30 fps clip, the share of its pictures painted.
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -213,11 +215,15 @@ private:
 // One preview of a clip into a shown widget.
 class Preview {
 public:
-    Preview(const std::string& clip, CountingWidget& widget) : widget_(widget) {
+    Preview(const std::string& clip, CountingWidget& widget, bool sound = true) : widget_(widget) {
         input_ = avMedia_ParseInputFileSimple(clip.c_str());
         if (!input_)
             return;
         AVPreviewContext ctx = mp::test::soundAndPictureContext(widget.width(), widget.height());
+        if (!sound) {
+            ctx.flags &= ~kPreviewPlayAudio;
+            ctx.audioIndex = -1;
+        }
         controller_ =
             MpPlayCtrlThread::startPreview(input_, &ctx, mp::test::keepingVideoRender(&render_));
         if (!controller_ || !render_)
@@ -381,7 +387,7 @@ int projectPlay(const std::string& clip, int count) {
             return 1;
     }
     for (int i = 0; i < count; ++i) {
-        previews.push_back(std::make_unique<Preview>(clip, *widgets[i]));
+        previews.push_back(std::make_unique<Preview>(clip, *widgets[i], false));
         if (!previews.back()->ok())
             return 1;
     }
@@ -404,7 +410,77 @@ int projectPlay(const std::string& clip, int count) {
     return 0;
 }
 
+// The pictures the container lists for the clip's video, without decoding it.
+int listedPictures(const std::string& clip) {
+    bench::BareVideo bare(clip, 1);
+    return bare.ok() ? static_cast<int>(bare.stream()->nb_frames) : 0;
+}
+
+// A GL widget of the toolkit that paints nothing, repainted at the clip's picture rate
+// for as long as the clip: what the window costs before any picture.
+class BlankWidget : public QOpenGLWidget {
+protected:
+    void paintGL() override {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+int projectRepaintFloor(int pictures, double seconds) {
+    if (pictures <= 0)
+        return 1;
+    BlankWidget widget;
+    widget.setGeometry(0, 0, kViewWidth, kViewHeight);
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return 1;
+    QTimer tick;
+    int left = pictures;
+    QEventLoop loop;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        widget.update();
+        if (--left <= 0)
+            loop.quit();
+    });
+    tick.start(static_cast<int>(seconds * 1000 / pictures));
+    loop.exec();
+    printFigures({double(pictures)});
+    return 0;
+}
+
 // --- the bare side ----------------------------------------------------------------------
+
+// An SDL window cleared and presented at the same rate.
+int referenceRepaintFloor(int pictures, double seconds) {
+    if (pictures <= 0)
+        return 1;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kViewWidth, kViewHeight,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    const auto t0 = Clock::now();
+    for (int i = 0; renderer && i < pictures; ++i) {
+        std::this_thread::sleep_until(
+            t0 + std::chrono::microseconds(static_cast<int64_t>(i * seconds * 1e6 / pictures)));
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    }
+    const bool ok = renderer != nullptr;
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    SDL_Quit();
+    if (!ok)
+        return 1;
+    printFigures({double(pictures)});
+    return 0;
+}
 
 // Decodes the clip, scales each picture to the window's size and uploads it through SDL's
 // OpenGL renderer at its time; prints the pictures presented.
@@ -597,6 +673,14 @@ int parent(const std::string& media) {
     if (child("--play", clip, &own, &projectCpu) &&
         child("--reference-play", clip, &ref, &referenceCpu)) {
         bench::printLine("playback", projectCpu, referenceCpu, "cpu-s", false, 2);
+        double widgetFloor = 0, windowFloor = 0;
+        std::vector<double> unused;
+        if (child("--repaint-floor", clip, &unused, &widgetFloor) &&
+            child("--reference-repaint-floor", clip, &unused, &windowFloor))
+            std::fprintf(stderr,
+                         "playback detail: repainting %d times in 10 s with nothing drawn costs "
+                         "%.2f cpu-s in the toolkit's GL widget, %.2f in an SDL window\n",
+                         frames, widgetFloor, windowFloor);
         bench::printLine("playback-painted", 100.0 * own[0] / frames, 100.0 * ref[0] / frames, "%",
                          true);
     } else {
@@ -631,6 +715,8 @@ int main(int argc, char** argv) {
             return referencePlay(clip);
         if (mode == "--reference-memory-10")
             return referenceMemory(clip, 10);
+        if (mode == "--reference-repaint-floor")
+            return referenceRepaintFloor(listedPictures(clip), 10);
         QApplication app(argc, argv);
         SetLogLevel(3); // the engine's lines would only cost time here
         if (!MpPlayer::init())
@@ -644,6 +730,8 @@ int main(int argc, char** argv) {
             r = projectPlay(clip, 1);
         else if (mode == "--play-10")
             r = projectPlay(clip, 10);
+        else if (mode == "--repaint-floor")
+            r = projectRepaintFloor(listedPictures(clip), 10);
         MpPlayer::uninit();
         return r;
     }

@@ -48,6 +48,9 @@ public:
     virtual bool render(const TPlanarBuffer* buffer, int format, int width, int height,
                         int aspectNum, int aspectDen) = 0;
     virtual bool isExtensionSupportedYUYV422() const = 0;
+    // Whether the sink draws three 8-bit planes of Y, U and V (4:2:0, 4:2:2 or 4:4:4) in
+    // colour; then pictures in those forms come as they are decoded. Any thread.
+    virtual bool acceptsPlanarYuv() const { return false; }
     // A picture the sink may keep as it is instead of copying it: nobody writes to the
     // buffer while a reference to it is held. Its planes are planeWidth x planeHeight and
     // stand for a picture of width x height (the planes may be smaller when the sink shows

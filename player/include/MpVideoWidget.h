@@ -51,6 +51,9 @@ public:
 
     // Whether GL_APPLE_ycbcr_422 was found when the widget's context was set up; any thread.
     bool isExtensionSupportedYUYV422() const override;
+    // Whether the canvas draws planar 8-bit YUV in colour (known once the widget's context
+    // is set up); any thread.
+    bool acceptsPlanarYuv() const override;
 
 signals:
     void updateFrame();
@@ -91,6 +94,7 @@ private:
     std::atomic<int> viewHeight_{0};
     std::atomic<bool> updateQueued_{false};
     std::atomic<bool> ycbcr422_{false};
+    std::atomic<bool> planarYuv_{false};
     QMetaObject::Connection contextGone_;
 };
 

@@ -651,16 +651,22 @@ void MpVideoRender::clearWidgetsLocked(int format) {
 bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int height) {
     const AVPixelFormat source = static_cast<AVPixelFormat>(edited->format);
     const TPixelFormatDescriptor* d = pixelFormatDescriptor(toPixelFormatId(source));
-    bool packed422 = false;
+    bool packed422 = false, planar = false;
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
-        packed422 = !widgets_.empty() &&
-                    std::all_of(widgets_.begin(), widgets_.end(), [](const IVideoSink* w) {
-                        return w->isExtensionSupportedYUYV422();
-                    });
+        const auto all = [this](bool (IVideoSink::*can)() const) {
+            return !widgets_.empty() &&
+                   std::all_of(widgets_.begin(), widgets_.end(),
+                               [can](const IVideoSink* w) { return (w->*can)(); });
+        };
+        packed422 = all(&IVideoSink::isExtensionSupportedYUYV422);
+        planar = all(&IVideoSink::acceptsPlanarYuv);
     }
+    const TPixelFormatId sourceId = toPixelFormatId(source);
     TPixelFormatId target = TPIX_FMT_GRAY8;
-    if (d && (d->flags & TPIX_FLAG_ALPHA) && (d->flags & (TPIX_FLAG_YUV | TPIX_FLAG_RGB)))
+    if (planar && isPlanarYuv8(sourceId))
+        target = sourceId; // drawn as decoded, converted on the GPU
+    else if (d && (d->flags & TPIX_FLAG_ALPHA) && (d->flags & (TPIX_FLAG_YUV | TPIX_FLAG_RGB)))
         target = TPIX_FMT_BGRA;
     else if (d && (d->flags & (TPIX_FLAG_PAL | TPIX_FLAG_RGB | TPIX_FLAG_YUV)))
         target = packed422 ? TPIX_FMT_YUYV422 : TPIX_FMT_BGR24;
@@ -749,6 +755,7 @@ std::shared_ptr<TPlanarBuffer> MpVideoRender::loadWidgetFrame(PictureEntry& entr
     } catch (...) {
         return nullptr; // no room for this picture; the next one tries again
     }
+    frame->setColour(TYuvColour{edited->colorspace, edited->color_range == AVCOL_RANGE_JPEG});
     FramePtr in(av_frame_clone(edited));
     if (!in || !converter_->push(in.get()))
         return nullptr;

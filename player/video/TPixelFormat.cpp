@@ -181,3 +181,18 @@ int planeBits(const TPixelFormatDescriptor* descriptor, int bits[4]) {
     }
     return count;
 }
+
+bool isPlanarYuv8(const TPixelFormatDescriptor* d) {
+    if (!d || !(d->flags & TPIX_FLAG_YUV) || !(d->flags & TPIX_FLAG_PLANAR) ||
+        (d->flags & (TPIX_FLAG_PACKED | TPIX_FLAG_ALPHA | TPIX_FLAG_PAL)) ||
+        d->componentCount != 3 || d->horizontalFactor < 1 || d->verticalFactor < 1)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (d->plane[c] != c || d->depth[c] != 8 || d->step[c] != 8)
+            return false;
+    return true;
+}
+
+bool isPlanarYuv8(int id) {
+    return isPlanarYuv8(pixelFormatDescriptor(id));
+}

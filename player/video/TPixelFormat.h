@@ -114,3 +114,7 @@ AVPixelFormat toAVPixelFormat(int id);
 // The distinct planes in the order the components name them, each with the step of its
 // first component; returns the plane count (0 for a null descriptor).
 int planeBits(const TPixelFormatDescriptor* descriptor, int bits[4]);
+
+// Three 8-bit planes of Y, U and V, chroma subsampled or not, without alpha.
+bool isPlanarYuv8(const TPixelFormatDescriptor* descriptor);
+bool isPlanarYuv8(int id);

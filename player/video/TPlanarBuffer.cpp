@@ -33,6 +33,7 @@ TPlanarBuffer::TPlanarBuffer(int planeCount) {
 }
 
 TPlanarBuffer::TPlanarBuffer(const TPlanarBuffer& other) : TPlanarBuffer(other.planeCount()) {
+    colour_ = other.colour_;
     try {
         for (int i = 0; i < other.planeCount(); ++i) {
             const Plane& src = other.planes_[i];
@@ -51,6 +52,7 @@ TPlanarBuffer& TPlanarBuffer::operator=(const TPlanarBuffer& other) {
     if (this != &other) {
         TPlanarBuffer copy(other);
         std::swap(planes_, copy.planes_);
+        colour_ = other.colour_;
     }
     return *this;
 }

@@ -9,6 +9,13 @@
 #include <mutex>
 #include <vector>
 
+// How the planes of a YUV picture turn into RGB, as its decoder labelled it: matrix is
+// an AVColorSpace value (unspecified reads as BT.601, as the scaler reads it).
+struct TYuvColour {
+    int matrix = 2;
+    bool fullRange = false;
+};
+
 class TPlanarBuffer {
 public:
     struct Plane {
@@ -37,10 +44,14 @@ public:
     // block cannot grow and std::length_error for a negative or overflowing size.
     void setPlane(int i, int lineBytes, int rows, int alignment);
 
+    const TYuvColour& colour() const { return colour_; }
+    void setColour(const TYuvColour& colour) { colour_ = colour; }
+
 private:
     void freeAll();
 
     std::vector<Plane> planes_;
+    TYuvColour colour_;
 };
 
 // Buffers handed out by reference and taken back when the last holder lets go, so that a

@@ -9,7 +9,11 @@
 #include <GL/glu.h>
 
 #include <QByteArray>
+#include <QGenericMatrix>
 #include <QMutexLocker>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -20,6 +24,7 @@ namespace {
 
 std::atomic<bool> gForceLegacy{false};
 std::atomic<int> gMaxTileOverride{0};
+std::atomic<TCanvasChoice::Planar> gPlanarYuv{TCanvasChoice::Planar::Auto};
 
 void readChoiceOnce() {
     static const bool done = [] {
@@ -28,6 +33,10 @@ void readChoiceOnce() {
             gForceLegacy = true;
             if (value.startsWith("legacy:"))
                 gMaxTileOverride = std::max(0, value.mid(7).toInt());
+        } else if (value == "shader") {
+            gPlanarYuv = TCanvasChoice::Planar::Always;
+        } else if (value == "packed") {
+            gPlanarYuv = TCanvasChoice::Planar::Never;
         }
         return true;
     }();
@@ -96,11 +105,113 @@ void drawQuad(double x0, double y0, double x1, double y1, double s0, double t0, 
     glEnd();
 }
 
+// Planes drawn at exactly their own size need no filtering, which a software rasteriser
+// spends much of its time on; the bound texture's filter is set to match.
+void filterForViewport(GLenum target, int planeWidth, int planeHeight, int* filter) {
+    GLint view[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, view);
+    const int wanted = view[2] == planeWidth && view[3] == planeHeight ? GL_NEAREST : GL_LINEAR;
+    if (*filter == wanted)
+        return;
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, wanted);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, wanted);
+    *filter = wanted;
+}
+
 void setTextureParameters(GLenum target) {
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+const char* const kYuvVertex = R"(#version 110
+void main() {
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+}
+)";
+
+const char* const kYuvFragment = R"(#version 110
+#extension GL_ARB_texture_rectangle : require
+uniform sampler2DRect planeY;
+uniform sampler2DRect planeU;
+uniform sampler2DRect planeV;
+uniform vec2 chromaScale;
+uniform mat3 toRgb;
+uniform vec3 offset;
+void main() {
+    vec2 at = gl_TexCoord[0].st;
+    vec3 yuv = vec3(texture2DRect(planeY, at).r, texture2DRect(planeU, at * chromaScale).r,
+                    texture2DRect(planeV, at * chromaScale).r);
+    gl_FragColor = vec4(clamp(toRgb * (yuv - offset), 0.0, 1.0), 1.0);
+}
+)";
+
+// The luma weights the scaler uses for each AVColorSpace it knows; the rest read as BT.601.
+void lumaWeights(int matrix, double* kr, double* kb) {
+    switch (matrix) {
+    case 1: // BT.709
+        *kr = 0.2126, *kb = 0.0722;
+        return;
+    case 4: // FCC
+        *kr = 0.30, *kb = 0.11;
+        return;
+    case 7: // SMPTE 240M
+        *kr = 0.212, *kb = 0.087;
+        return;
+    case 9: // BT.2020
+    case 10:
+        *kr = 0.2627, *kb = 0.0593;
+        return;
+    default:
+        *kr = 0.299, *kb = 0.114;
+    }
+}
+
+// Y'CbCr (each 0..1 as sampled, less the offset) to RGB, with the range folded in.
+QMatrix3x3 yuvToRgb(const TYuvColour& colour) {
+    double kr = 0, kb = 0;
+    lumaWeights(colour.matrix, &kr, &kb);
+    const double kg = 1 - kr - kb;
+    const double ys = colour.fullRange ? 1.0 : 255.0 / 219.0;
+    const double cs = colour.fullRange ? 1.0 : 255.0 / 224.0;
+    const float rows[9] = {
+        float(ys),
+        0.0f,
+        float(cs * 2 * (1 - kr)),
+        float(ys),
+        float(-cs * 2 * kb * (1 - kb) / kg),
+        float(-cs * 2 * kr * (1 - kr) / kg),
+        float(ys),
+        float(cs * 2 * (1 - kb)),
+        0.0f,
+    };
+    return QMatrix3x3(rows);
+}
+
+bool softwareRasteriser() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
+std::unique_ptr<QOpenGLShaderProgram> buildYuvProgram() {
+    const TCanvasChoice::Planar choice = canvasChoice().planarYuv;
+    if (choice == TCanvasChoice::Planar::Never ||
+        (choice == TCanvasChoice::Planar::Auto && softwareRasteriser()) ||
+        !QOpenGLShaderProgram::hasOpenGLShaderPrograms())
+        return nullptr;
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kYuvVertex) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, kYuvFragment) ||
+        !program->link())
+        return nullptr; // packed pictures only
+    return program;
 }
 
 } // namespace
@@ -110,6 +221,7 @@ TCanvasChoice canvasChoice() {
     TCanvasChoice c;
     c.forceLegacy = gForceLegacy;
     c.maxTile = gMaxTileOverride;
+    c.planarYuv = gPlanarYuv;
     return c;
 }
 
@@ -117,6 +229,7 @@ void setCanvasChoice(const TCanvasChoice& choice) {
     readChoiceOnce();
     gForceLegacy = choice.forceLegacy;
     gMaxTileOverride = choice.maxTile;
+    gPlanarYuv = choice.planarYuv;
 }
 
 bool reportGlError() {
@@ -176,8 +289,95 @@ void MpVideoWidget::TPrivate::forget() {
 
 // ---- TModernCanvas
 
+TModernCanvas::TModernCanvas() : yuvProgram_(buildYuvProgram()) {}
+
 TModernCanvas::~TModernCanvas() {
     dropTexture();
+    dropPlanes();
+}
+
+bool TModernCanvas::drawsPlanarYuv() const {
+    return yuvProgram_ != nullptr;
+}
+
+void TModernCanvas::dropPlanes() {
+    if (planes_[0])
+        glDeleteTextures(3, planes_);
+    for (int i = 0; i < 3; ++i) {
+        planes_[i] = 0;
+        planeTextureWidth_[i] = planeTextureHeight_[i] = 0;
+    }
+    planar_ = false;
+}
+
+bool TModernCanvas::loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d,
+                               int planeWidth, int planeHeight) {
+    int widths[3] = {planeWidth, 0, 0}, heights[3] = {planeHeight, 0, 0};
+    for (int i = 1; i < 3; ++i) {
+        widths[i] = (planeWidth + d->horizontalFactor - 1) / d->horizontalFactor;
+        heights[i] = (planeHeight + d->verticalFactor - 1) / d->verticalFactor;
+    }
+    // Clamped to what the buffer holds, whatever the picture is labelled with.
+    for (int i = 0; i < 3; ++i) {
+        widths[i] = std::min(widths[i], buffer->lineBytes(i));
+        heights[i] = std::min(heights[i], buffer->rows(i));
+        if (!buffer->planeData(i) || widths[i] <= 0 || heights[i] <= 0)
+            return false;
+    }
+    dropTexture();
+    if (!planes_[0])
+        glGenTextures(3, planes_);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, planes_[i]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, buffer->lineBytes(i));
+        if (planeTextureWidth_[i] != widths[i] || planeTextureHeight_[i] != heights[i]) {
+            setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
+            glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE8, widths[i], heights[i], 0,
+                         GL_LUMINANCE, GL_UNSIGNED_BYTE, buffer->planeData(i));
+            planeTextureWidth_[i] = widths[i];
+            planeTextureHeight_[i] = heights[i];
+        } else {
+            glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, widths[i], heights[i], GL_LUMINANCE,
+                            GL_UNSIGNED_BYTE, buffer->planeData(i));
+        }
+    }
+    glPopClientAttrib();
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    chromaScale_[0] = static_cast<float>(widths[1]) / widths[0];
+    chromaScale_[1] = static_cast<float>(heights[1]) / heights[0];
+    colour_ = buffer->colour();
+    // YUVJ formats are full range whatever the label says.
+    const char* name = d->name ? d->name : "";
+    if (std::strncmp(name, "yuvj", 4) == 0)
+        colour_.fullRange = true;
+    planar_ = true;
+    reportGlError();
+    return true;
+}
+
+void TModernCanvas::drawPlanes(int displayWidth, int displayHeight) {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    yuvProgram_->bind();
+    yuvProgram_->setUniformValue("planeY", 0);
+    yuvProgram_->setUniformValue("planeU", 1);
+    yuvProgram_->setUniformValue("planeV", 2);
+    yuvProgram_->setUniformValue("chromaScale", chromaScale_[0], chromaScale_[1]);
+    yuvProgram_->setUniformValue("toRgb", yuvToRgb(colour_));
+    yuvProgram_->setUniformValue("offset", colour_.fullRange ? 0.0f : 16.0f / 255, 128.0f / 255,
+                                 128.0f / 255);
+    for (int i = 2; i >= 0; --i) {
+        gl->glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, planes_[i]);
+    }
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    drawQuad(0, 0, displayWidth, displayHeight, 0, 0, planeTextureWidth_[0],
+             planeTextureHeight_[0]);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    yuvProgram_->release();
 }
 
 void TModernCanvas::dropTexture() {
@@ -193,6 +393,13 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
                               int planeHeight) {
     QMutexLocker lock(&lock_);
     describe(buffer, format, width, height, aspectNum, aspectDen, planeWidth, planeHeight);
+    const TPixelFormatDescriptor* d = pixelFormatDescriptor(format);
+    if (yuvProgram_ && buffer && isPlanarYuv8(d) && planeWidth > 0 && planeHeight > 0) {
+        if (!loadPlanes(buffer, d, planeWidth, planeHeight))
+            dropPlanes();
+        return true;
+    }
+    dropPlanes();
     const Upload u = prepareUpload(widget, buffer, format, planeWidth, planeHeight);
     if (!u.ok) {
         dropTexture();
@@ -207,6 +414,7 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
         setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
+        filter_ = GL_LINEAR;
         reportGlError();
         glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, u.texture.internalFormat, u.width, u.height, 0,
                      u.texture.format, u.texture.type, nullptr);
@@ -230,11 +438,17 @@ void TModernCanvas::draw() {
     QMutexLocker lock(&lock_);
     int dw = 0;
     int dh = 0;
-    if (!texture_ || !hasImage_ ||
-        !::displaySize(width_, height_, aspectNum_, aspectDen_, &dw, &dh))
+    if (!hasImage_ || !::displaySize(width_, height_, aspectNum_, aspectDen_, &dw, &dh))
+        return;
+    if (planar_) {
+        drawPlanes(dw, dh);
+        return;
+    }
+    if (!texture_)
         return;
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
+    filterForViewport(GL_TEXTURE_RECTANGLE_ARB, planeWidth_, planeHeight_, &filter_);
     drawQuad(0, 0, dw, dh, 0, 0, planeWidth_, planeHeight_);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
 }
@@ -242,6 +456,7 @@ void TModernCanvas::draw() {
 void TModernCanvas::clear(MpVideoWidget*) {
     QMutexLocker lock(&lock_);
     dropTexture();
+    dropPlanes();
     forget();
 }
 

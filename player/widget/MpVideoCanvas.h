@@ -7,8 +7,14 @@
 #include "MpVideoWidget.h"
 #include "widget/TCanvasGeometry.h"
 
+#include "video/TPlanarBuffer.h"
+
 #include <QMutex>
+#include <memory>
 #include <vector>
+
+class QOpenGLShaderProgram;
+struct TPixelFormatDescriptor;
 
 // Internal to the library, though nested in an exported class.
 class __attribute__((visibility("hidden"))) MpVideoWidget::TPrivate {
@@ -21,6 +27,9 @@ public:
                            int width, int height, int aspectNum, int aspectDen, int planeWidth,
                            int planeHeight) = 0;
     virtual void draw() = 0;
+    // Whether pictures in three 8-bit YUV planes are drawn in colour; otherwise they come
+    // out as their luma plane only.
+    virtual bool drawsPlanarYuv() const { return false; }
 
     // False without a picture of non-zero size.
     bool displaySize(int* width, int* height) const;
@@ -47,19 +56,36 @@ protected:
     int planeHeight_ = 0;
 };
 
+// Planar YUV goes up as three one-byte textures and a small shader turns it into RGB, so
+// the pictures need no conversion on the way.
 class TModernCanvas : public MpVideoWidget::TPrivate {
 public:
+    TModernCanvas();
     ~TModernCanvas() override;
     void clear(MpVideoWidget* widget) override;
     bool loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format, int width,
                    int height, int aspectNum, int aspectDen, int planeWidth,
                    int planeHeight) override;
     void draw() override;
+    bool drawsPlanarYuv() const override;
 
 private:
     void dropTexture();
+    void dropPlanes();
+    bool loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d, int planeWidth,
+                    int planeHeight);
+    void drawPlanes(int displayWidth, int displayHeight);
+
+    std::unique_ptr<QOpenGLShaderProgram> yuvProgram_;
+    unsigned planes_[3] = {0, 0, 0};
+    int planeTextureWidth_[3] = {0, 0, 0};
+    int planeTextureHeight_[3] = {0, 0, 0};
+    bool planar_ = false; // the picture is in planes_, not texture_
+    float chromaScale_[2] = {1, 1};
+    TYuvColour colour_;
 
     unsigned texture_ = 0;
+    int filter_ = 0; // texture_'s filter
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     int textureFormat_ = -1;
@@ -94,10 +120,15 @@ private:
 };
 
 // Test and support switches, read once from MP_VIDEO_CANVAS ("legacy" or "legacy:<max tile
-// size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing).
+// size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing;
+// "shader" or "packed" to take planar YUV or not whatever the renderer).
 struct TCanvasChoice {
     bool forceLegacy = false;
     int maxTile = 0; // 0: as probed
+    // Whether the modern canvas takes planar YUV and converts it in a shader. By default
+    // only on a GPU: a software rasteriser runs the shader slower than the scaler converts.
+    enum class Planar { Auto, Always, Never };
+    Planar planarYuv = Planar::Auto;
 };
 TCanvasChoice canvasChoice();
 void setCanvasChoice(const TCanvasChoice& choice);

@@ -71,6 +71,7 @@ void MpVideoWidget::replaceCanvas(TPrivate* canvas) {
         old = canvas_;
         canvas_ = canvas;
     }
+    planarYuv_ = canvas && canvas->drawsPlanarYuv();
     delete old;
 }
 
@@ -191,6 +192,7 @@ bool MpVideoWidget::render(const TPlanarBuffer* buffer, int format, int width, i
                     if (from && to)
                         std::memcpy(to, from, static_cast<size_t>(lineBytes) * rows);
                 }
+                copy_->setColour(buffer->colour());
                 pending_ = copy_;
             } else {
                 copy_.reset();
@@ -305,6 +307,10 @@ const TPlanarBuffer* MpVideoWidget::pendingFrame() const {
 
 bool MpVideoWidget::isExtensionSupportedYUYV422() const {
     return ycbcr422_;
+}
+
+bool MpVideoWidget::acceptsPlanarYuv() const {
+    return planarYuv_;
 }
 
 void MpVideoWidget::paintGL() {

@@ -192,6 +192,11 @@ gen land_late_sound.mkv \
 
 # Composite timelines: clips that differ where real files differ. Two seconds each unless
 # said: 25 fps with 44.1 kHz stereo; MJPEG at 30 fps with 48 kHz mono PCM; 8 fps with
+# Pictures labelled BT.709: the widget must read them with that matrix.
+gen colours_bt709.mp4 \
+    -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
+    -vf scale=out_color_matrix=bt709:out_range=tv -c:v libx264 -preset ultrafast \
+    -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -f mp4
 # B-frames and a key frame every 3.75 s, 48 kHz 5.1, for thirteen seconds (trims); open-GOP
 # MPEG-2 at 29.97 fps with 11,025 Hz mono in a transport stream (its times start late);
 # MPEG-2 with MPEG audio in a program stream.

@@ -98,6 +98,7 @@ void PrintTo(const ClipRow& row, std::ostream* os) {
 const ClipRow kClips[] = {
     {"eightFpsWithSurroundSound", "land_8fps_51.mkv", 8, 6, 0.5},
     {"twentyFiveFpsWithSound", "land_25fps.mp4", 25, 8, 0.5},
+    {"fourSecondsBetweenKeyFrames", "long_gop.mp4", 25, 8, 0.5},
     {"thirtyFpsWithSound", "land_30fps.mp4", 30, 4, 0.5},
     {"twentyFiveFpsWithoutSound", "land_25fps_silent.mp4", 25, 4, 0.5},
     {"soundInOneSecondChunks", "land_chunked.avi", 15, 5, 0.5},

@@ -1,6 +1,6 @@
 // A preview shown smaller than its source keeps the colours of the picture: the widget's
-// pixels match a bare libswscale scale of the same decoded frame to the shown size, on
-// both canvases.
+// pixels match a bare libswscale scale of the same decoded frame to the shown size, read
+// with the frame's own matrix and range, on both canvases and with the YUV shader.
 #include "IPlayController.h"
 #include "MpPlayer.h"
 #include "MpPlayerRecords.h"
@@ -75,6 +75,11 @@ Oracle bareFirstPicture(const std::string& path) {
         kShownHeight, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!sws)
         return o;
+    const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG ||
+                           frame->format == AV_PIX_FMT_YUVJ420P ||
+                           frame->format == AV_PIX_FMT_YUVJ422P;
+    sws_setColorspaceDetails(sws, sws_getCoefficients(frame->colorspace), fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     o.bgr.resize(static_cast<size_t>(kShownWidth) * kShownHeight * 3);
     uint8_t* planes[4] = {o.bgr.data(), nullptr, nullptr, nullptr};
     int lines[4] = {kShownWidth * 3, 0, 0, 0};
@@ -104,18 +109,27 @@ std::vector<std::pair<int, int>> flatPoints(const Oracle& o) {
     return points;
 }
 
-class WidgetColours : public ::testing::TestWithParam<bool> {
+struct ColourRow {
+    const char* name;
+    const char* clip;
+    TCanvasChoice canvas;
+};
+
+void PrintTo(const ColourRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WidgetColours : public ::testing::TestWithParam<ColourRow> {
 protected:
     void SetUp() override {
         widgettest::app();
-        if (GetParam())
-            setCanvasChoice(TCanvasChoice{true, 64});
+        setCanvasChoice(GetParam().canvas);
     }
     void TearDown() override { setCanvasChoice(TCanvasChoice()); }
 };
 
 TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) {
-    const std::string clip = mp::test::mediaPath("h264_aac.mp4");
+    const std::string clip = mp::test::mediaPath(GetParam().clip);
     const Oracle oracle = bareFirstPicture(clip);
     ASSERT_TRUE(oracle.ok);
     const auto points = flatPoints(oracle);
@@ -140,6 +154,9 @@ TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) 
         EXPECT_TRUE(c->addPreviewWidget(&widget));
         EXPECT_TRUE(c->start(true, true)); // paused on the first picture
         EXPECT_TRUE(widgettest::waitFor([&] { return widget.imageWidth() == kShownWidth; }));
+        // The row's path is the one drawn.
+        EXPECT_EQ(widget.acceptsPlanarYuv(),
+                  GetParam().canvas.planarYuv == TCanvasChoice::Planar::Always);
         const QImage shot = widget.grabFramebuffer();
         ASSERT_EQ(shot.width(), kShownWidth);
         for (const auto& [x, y] : points) {
@@ -155,9 +172,23 @@ TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) 
     MpPlayer::uninit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Canvases, WidgetColours, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "tiled" : "rectangle";
+constexpr auto kPacked = TCanvasChoice::Planar::Never;
+constexpr auto kShader = TCanvasChoice::Planar::Always;
+
+// BT.601 and BT.709 limited range, and full-range MJPEG.
+const ColourRow kColourRows[] = {
+    {"rectangle", "h264_aac.mp4", {false, 0, kPacked}},
+    {"tiled", "h264_aac.mp4", {true, 64, kPacked}},
+    {"shader", "h264_aac.mp4", {false, 0, kShader}},
+    {"rectangle_bt709", "colours_bt709.mp4", {false, 0, kPacked}},
+    {"shader_bt709", "colours_bt709.mp4", {false, 0, kShader}},
+    {"rectangle_full_range", "tl_b30.mkv", {false, 0, kPacked}},
+    {"shader_full_range", "tl_b30.mkv", {false, 0, kShader}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Canvases, WidgetColours, ::testing::ValuesIn(kColourRows),
+                         [](const ::testing::TestParamInfo<ColourRow>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace
