@@ -34,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 11;
+constexpr int kRuns = 15;
 // Where the player's thumbnail window starts, in microseconds.
 constexpr int64_t kWindowStart = 3000000;
 
