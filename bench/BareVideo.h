@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -25,6 +26,16 @@ inline double secondsSince(Clock::time_point t0) {
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Of runs made in pairs (project, reference) close together in time, the pair whose ratio
+// is the median: a busy moment of the machine slows both runs of a pair alike.
+inline std::pair<double, double> medianPair(std::vector<std::pair<double, double>> pairs) {
+    if (pairs.empty())
+        return {0, 0};
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first * b.second < b.first * a.second; });
+    return pairs[pairs.size() / 2];
 }
 
 // One figure line: "name: project X, reference Y, ratio R (higher is better)".

@@ -4,6 +4,7 @@
 // device-sized pieces. Both sides get the frames as a decoder hands them on, each one its
 // own to release once played. The last line is the figure.
 #include "../tests/player/audio/PlainRenderHost.h"
+#include "BareVideo.h"
 #include "audio/IAudioDevice.h"
 #include "audio/MpAudioRender.h"
 
@@ -34,7 +35,7 @@ constexpr int kRate = 48000;
 constexpr int kSamples = 1024;
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceBytes = 1024 * 4; // one SDL buffer of stereo S16
-constexpr int kTrials = 5;
+constexpr int kTrials = 9;
 
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -164,11 +165,6 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
     return elapsed;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -179,9 +175,9 @@ int main() {
         std::fprintf(stderr, "audio: cannot make the frames\n");
         return 1;
     }
-    std::vector<double> project, reference;
+    std::vector<std::pair<double, double>> pairs;
     size_t projectBytes = 0, referenceBytes = 0;
-    // Each side goes first in every other trial.
+    // In pairs, each side first in every other one; the pair with the median ratio counts.
     for (int t = 0; t < kTrials; ++t) {
         double p = 0, r = 0;
         if (t % 2 == 0) {
@@ -195,10 +191,9 @@ int main() {
             std::fprintf(stderr, "audio: a run failed\n");
             return 1;
         }
-        project.push_back(kSeconds / p);
-        reference.push_back(kSeconds / r);
+        pairs.emplace_back(kSeconds / p, kSeconds / r);
     }
-    const double pm = median(project), rm = median(reference);
+    const auto [pm, rm] = bench::medianPair(pairs);
     std::fprintf(stderr, "audio: device bytes project %zu, reference %zu\n", projectBytes,
                  referenceBytes);
     std::printf("audio: project %.1f realtime, reference %.1f realtime, ratio %.3f (higher is "

@@ -196,11 +196,7 @@ int main() {
             }
             pairs.emplace_back(pf, rf);
         }
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            return a.first * b.second < b.first * a.second;
-        });
-        const double project = pairs[pairs.size() / 2].first;
-        const double reference = pairs[pairs.size() / 2].second;
+        const auto [project, reference] = bench::medianPair(pairs);
         const double ratio = project / reference;
         if (projectFrames != referenceFrames)
             std::fprintf(stderr, "decode (%s): %d frames against %d\n", s.name, projectFrames,
