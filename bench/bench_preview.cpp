@@ -13,12 +13,13 @@
 // - previews-10: ten previews of the 1080p clip in one process, resident memory per
 //   preview against ten bare decodes scaled to the same size, and the share painted;
 // - 4k-preview: a 3840x2160 30 fps clip, the share of its pictures painted.
-// Decoders on both sides take the engine's default thread count for a preview (automatic
-// frame and slice threads).
+// Decoders on both sides take the engine's default thread count for a preview: frame and
+// slice threads from one budget that the decoders open at once in a process split.
 #include "../tests/player/video/PreviewKit.h"
 #include "BareVideo.h"
 #include "BenchProcess.h"
 
+#include "DecoderThreadShare.h"
 #include "IPlayController.h"
 #include "MpPlayer.h"
 #include "MpPlayerRecords.h"
@@ -66,10 +67,10 @@ using bench::secondsSince;
 constexpr int kViewWidth = 640;
 constexpr int kViewHeight = 360;
 
-// The engine's preview decodes in one thread a core, up to four, unless the host sets a
-// count; the bare side is held to the same.
+// A preview decoding alone takes the engine's whole budget of threads, unless the host sets
+// a count; the bare side is held to the same.
 int previewThreads() {
-    return std::min(std::max(av_cpu_count(), 1), 4);
+    return DecoderThreadShare::countFor(av_cpu_count(), 0);
 }
 
 // Waits in the GUI thread's event loop until the condition holds, woken by poke().
@@ -555,7 +556,9 @@ int referenceMemory(const std::string& clip, int count) {
     std::atomic<bool> failed{false};
     for (int i = 0; i < count; ++i)
         threads.emplace_back([&] {
-            bench::BareVideo bare(clip, previewThreads());
+            // Each takes its share of the threads as the previews' decoders do.
+            DecoderThreadShare share;
+            bench::BareVideo bare(clip, share.take());
             uint8_t* planes[4] = {};
             int lines[4] = {};
             if (!bare.ok() ||

@@ -75,7 +75,9 @@ void MpAudioRender::SwrFree::operator()(SwrContext* swr) const {
 MpAudioRender::MpAudioRender(IRenderHost& host, QObject* parent,
                              std::unique_ptr<IAudioDevice> device)
     : QObject(parent), host_(host), device_(std::move(device)),
-      chunkBuffer_(std::make_unique<uint8_t[]>(kChunkBytes)) {}
+      // Left uninitialised: only what a conversion writes is read, and a buffer made for
+      // the largest chunk keeps pages resident only where chunks reach.
+      chunkBuffer_(new uint8_t[kChunkBytes]) {}
 
 MpAudioRender::~MpAudioRender() {
     closeDevice();

@@ -21,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -238,6 +239,19 @@ double MpVideoRender::pictureDuration() const {
     return mpvideo::frameDuration(stream->codecTimeBase);
 }
 
+int MpVideoRender::pictureHighWater() const {
+    // Each queued picture keeps a decoded one of the source's size, so the queue holds what
+    // reaches a little ahead and no more: the sound is read beside the pictures and keeps
+    // only as much lead on the one shown. A stream without a rate queues as many as it may.
+    const double duration = pictureDuration();
+    if (!(duration > 0))
+        return kPictureHighWater;
+    const double wanted = std::ceil(kQueueAheadSeconds / duration - 1e-6);
+    if (!(wanted < kPictureHighWater))
+        return kPictureHighWater;
+    return std::max(kPictureLowWater, static_cast<int>(wanted));
+}
+
 int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t position) {
     if (!host_.procSeekSyncForVideo(time, pictureDuration()))
         return 0;
@@ -246,10 +260,10 @@ int MpVideoRender::enqueuePicture(const AVFrame* frame, double time, int64_t pos
         duration = mpvideo::frameDuration(stream->codecTimeBase);
     videoClock_.store(mpvideo::clockAfterPicture(time, duration, frame->repeat_pict));
 
+    const int highWater = pictureHighWater();
     std::unique_lock<std::mutex> lock(pictureLock_);
-    const bool room = pictureCond_.wait_for(lock, kQueueWait, [&] {
-        return pictureCount_ < kPictureHighWater || host_.is_abort_request();
-    });
+    const bool room = pictureCond_.wait_for(
+        lock, kQueueWait, [&] { return pictureCount_ < highWater || host_.is_abort_request(); });
     if (host_.is_abort_request())
         return 0;
     if (!room)

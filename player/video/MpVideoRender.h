@@ -50,7 +50,11 @@ class MpVideoRender : public QObject, public IVideoOutput, private IVideoSinkLis
     Q_OBJECT
 public:
     static constexpr int kPictureSlots = 10;
+    // The most pictures queued, and the fewest the queue takes before the dispatcher waits.
     static constexpr int kPictureHighWater = 8;
+    static constexpr int kPictureLowWater = 3;
+    // How far the queued pictures reach past the one shown.
+    static constexpr double kQueueAheadSeconds = 0.1;
     static constexpr int kSubtitleSlots = 40;
 
     using WallClock = std::function<double()>;
@@ -87,6 +91,9 @@ public:
     bool removeWidget(IVideoSink* widget) override;
     void abortWait() override;
     void closeOutputs() override;
+
+    // How many pictures the queue takes before the dispatcher waits for room.
+    int pictureHighWater() const;
 
     // What the tests look at.
     int queuedPictures() const;

@@ -480,6 +480,96 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecoderThreads, testing::ValuesIn(kDecoderThreadR
                              return std::string(info.param.name);
                          });
 
+// The threads a preview decoder opens with beside others that hold shares of the budget.
+struct ThreadShareRow {
+    const char* name;
+    int cores;
+    int open;
+    int threads;
+};
+
+void PrintTo(const ThreadShareRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DecoderThreadShares : public testing::TestWithParam<ThreadShareRow> {};
+
+TEST_P(DecoderThreadShares, SplitOneBudgetAmongTheDecodersOpen) {
+    const ThreadShareRow& row = GetParam();
+    EXPECT_EQ(DecoderThreadShare::countFor(row.cores, row.open), row.threads);
+}
+
+const ThreadShareRow kThreadShareRows[] = {
+    {"AloneADecoderTakesACoreEachUpToFour", 16, 0, 4}, {"AloneOnTwoCoresItTakesTwo", 2, 0, 2},
+    {"OnOneCoreItDecodesOnItsOwnThread", 1, 0, 1},     {"TheSecondTakesHalfTheBudget", 16, 1, 2},
+    {"TheThirdTakesItsOwnThread", 16, 2, 1},           {"TheTenthTakesItsOwnThread", 16, 9, 1},
+    {"TheSecondOnTwoCoresTakesItsOwnThread", 2, 1, 1}, {"NoCoreCountIsOneCore", 0, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecoderThreadShares, testing::ValuesIn(kThreadShareRows),
+                         [](const testing::TestParamInfo<ThreadShareRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Ten previews of one process decoded in four threads each kept four times the pictures
+// that the work needs.
+TEST(FfMediaInput, PreviewDecodersOpenedBesideOthersTakeTheirShareAndGiveItBack) {
+    const int before = DecoderThreadShare::sharesHeld();
+    const int cores = av_cpu_count();
+    std::vector<std::unique_ptr<FfMediaInput>> inputs;
+    std::vector<FfMediaStream*> videos;
+    const auto openPreview = [&](const char* hostThreads) -> FfMediaStream* {
+        FnInputParams params{};
+        AVDictionary* codecOpts = nullptr;
+        if (hostThreads)
+            av_dict_set(&codecOpts, "threads", hostThreads, 0);
+        params.codecOpts = codecOpts;
+        inputs.push_back(std::make_unique<FfMediaInput>());
+        inputs.back()->setAppType(AV_APP_TYPE_PLAYBACK);
+        const bool opened = inputs.back()->open(mediaPath("h264_aac.mp4").c_str(), &params);
+        av_dict_free(&codecOpts);
+        if (!opened)
+            return nullptr;
+        for (int i = 0; i < inputs.back()->streamCount(); ++i) {
+            auto* s = static_cast<FfMediaStream*>(inputs.back()->streamAt(i));
+            if (s->mediaType() == AVMEDIA_TYPE_VIDEO)
+                return s->open() ? s : nullptr;
+        }
+        return nullptr;
+    };
+    for (int i = 0; i < 3; ++i) {
+        videos.push_back(openPreview(nullptr));
+        ASSERT_NE(videos.back(), nullptr);
+        EXPECT_EQ(videos.back()->codecContext()->thread_count,
+                  DecoderThreadShare::countFor(cores, before + i))
+            << "preview " << i;
+    }
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 3);
+    // A host's count stands and takes no share.
+    FfMediaStream* hosted = openPreview("3");
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->codecContext()->thread_count, 3);
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 3);
+    // A closed decoder gives its share back, and one opened then takes the larger share.
+    videos[0]->close();
+    videos[1]->close();
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 1);
+    FfMediaStream* next = openPreview(nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->codecContext()->thread_count, DecoderThreadShare::countFor(cores, before + 1));
+    // A decoder drained at its end (a merge's part that played) decodes nothing until a
+    // seek: meanwhile its share is free for the decoders that open after it.
+    next->flushOutput(true);
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 1);
+    FfMediaStream* after = openPreview(nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->codecContext()->thread_count, DecoderThreadShare::countFor(cores, before + 1));
+    next->seekto(0);
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before + 3);
+    inputs.clear();
+    EXPECT_EQ(DecoderThreadShare::sharesHeld(), before);
+}
+
 TEST(FfMediaInput, SpecialInformationAsksTheIoContext) {
     const std::string path = mediaPath("h264_aac.mp4");
     FfMediaInput closed;

@@ -22,7 +22,6 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/cpu.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -48,10 +47,6 @@ static_assert(timing::kUnknown == AV_NOPTS_VALUE, "one unknown time on both side
 // Teletext pages come without a display time; each shows for about four seconds unless the
 // next page replaces it sooner.
 constexpr uint32_t kTeletextPageMs = 4096;
-// A preview's video decoders run at most this many frame and slice threads: each thread
-// keeps pictures of its own (about 8 MiB at 1080p), and past four a seek's target and the
-// first picture come no sooner while a preview's memory keeps growing.
-constexpr int kPreviewDecoderThreads = 4;
 
 using timing::satAdd;
 using timing::satSub;
@@ -198,10 +193,10 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
     av_dict_copy(opts.out(), decoderOpts_.get(), 0);
     if (codecId_ == AV_CODEC_ID_H264 && owner_ && owner_->appType() != AV_APP_TYPE_INFO)
         av_dict_set(opts.out(), "flags2", "+showall", AV_DICT_DONT_OVERWRITE);
+    // Only a decoder that opens now takes its share of the preview threads.
     if (!av_dict_get(opts.get(), "threads", nullptr, 0)) {
-        const int threads =
-            decodesInThreads() ? std::min(std::max(av_cpu_count(), 1), kPreviewDecoderThreads) : 1;
-        av_dict_set_int(opts.out(), "threads", threads, 0);
+        const bool shared = decodesInThreads() && !avcodec_is_open(ctx_);
+        av_dict_set_int(opts.out(), "threads", shared ? threadShare_.take() : 1, 0);
     }
     // A forced decoder of another codec takes over the stream's codec id.
     if (ctx_->codec_id != decoder->id && !avcodec_is_open(ctx_))
@@ -212,6 +207,7 @@ bool FfMediaStream::openDecoder(const AVCodec* decoder) {
         ret = avcodec_open2(ctx_, decoder, opts.out());
     }
     if (ret < 0) {
+        threadShare_.reset();
         miLog(kTag, MI_LOG_ERROR, "Error while opening decoder for input stream #%d:%d", 0, index_);
         return false;
     }
@@ -256,6 +252,7 @@ void FfMediaStream::close() {
     freeQueues();
     frame_.reset();
     decoderOpts_.reset();
+    threadShare_.reset();
     renderer_.reset();
     closed_ = closed_ || opened_;
     opened_ = false;
@@ -295,6 +292,7 @@ void FfMediaStream::seekto(int64_t microseconds) {
     seekTarget_ = microseconds;
     keyWait_ = kKeyFrameWait;
     ended_ = false;
+    threadShare_.resume();
     // A seek back into the window must deliver again.
     window_ = timing::WindowCut{};
     if (renderer_)
@@ -389,6 +387,7 @@ void FfMediaStream::flushOutput(bool decode) {
         subtitles_.clear();
         if (codecOpen())
             avcodec_flush_buffers(ctx_);
+        threadShare_.resume();
     } else {
         copyQueue_.clear();
     }
@@ -570,6 +569,8 @@ void FfMediaStream::sendEndOfStream() {
     if (eosSent_)
         return;
     eosSent_ = true;
+    // Drained: its threads have nothing more to decode until a seek.
+    threadShare_.release();
     if (editor_)
         editor_->pushFrame(editorInputName_, nullptr);
 }

@@ -5,6 +5,7 @@
 // timestamps in microseconds instead.
 #pragma once
 
+#include "DecoderThreadShare.h"
 #include "FfHandles.h"
 #include "MediaStream.h"
 #include "StreamTiming.h"
@@ -154,6 +155,7 @@ private:
     SubtitleQueue subtitles_;
     const AVCodec* decoder_ = nullptr;
     ff::DictionaryPtr decoderOpts_;
+    DecoderThreadShare threadShare_;
     ff::FramePtr frame_;
     bool opened_ = false;
     bool closed_ = false;

@@ -44,6 +44,12 @@ protected:
         push(0.04);
         push(0.08);
     }
+    // A stream without a rate: the queue takes as many pictures as it may, which the
+    // cases that queue six pictures before the first refresh need.
+    void openWithoutRate() {
+        unrated = videoStreamRecord(64, 48, AVRational{0, 1});
+        render->openStreams(&unrated, nullptr);
+    }
     void pushWithoutTime() {
         FramePtr f = makeFrame(64, 48, AV_NOPTS_VALUE);
         ASSERT_TRUE(render->onVideoFrame(f.get()));
@@ -58,6 +64,7 @@ protected:
     FakeRenderHost host;
     ManualClock clock;
     avMediaInputStream stream;
+    avMediaInputStream unrated;
     std::unique_ptr<MpVideoRender> render;
 };
 
@@ -111,6 +118,7 @@ TEST_P(LateDropTest, DropsQueuedPicturesUntilOneIsDue) {
     host.audio = r.audio;
     host.sync = r.sync;
     host.drop = r.drop;
+    openWithoutRate();
     for (int i = 0; i < 6; ++i)
         push(i * 0.04);
     showFirst();
@@ -230,12 +238,51 @@ TEST_F(VideoRenderTest, NoEarlyDropWhileTheVideoIsTheMaster) {
 }
 
 TEST_F(VideoRenderTest, AFullQueueRefusesAPictureAfterItsWait) {
-    for (int i = 0; i < MpVideoRender::kPictureHighWater; ++i)
+    for (int i = 0; i < render->pictureHighWater(); ++i)
         push(i * 0.04);
     FramePtr f = makeFrame(64, 48, 1000000);
     EXPECT_FALSE(render->onVideoFrame(f.get()));
-    EXPECT_EQ(render->queuedPictures(), MpVideoRender::kPictureHighWater);
+    EXPECT_EQ(render->queuedPictures(), render->pictureHighWater());
 }
+
+// How many pictures the queue takes before the producer waits, by the stream's rate: each
+// one keeps a decoded picture alive, so the queue reaches a tenth of a second ahead of the
+// one shown, never fewer than three pictures nor more than eight.
+struct HighWaterRow {
+    const char* name;
+    AVRational rate;
+    int water;
+};
+
+class QueueDepthTest : public VideoRenderTest, public ::testing::WithParamInterface<HighWaterRow> {
+protected:
+    avMediaInputStream rated;
+};
+
+TEST_P(QueueDepthTest, TheQueueTakesPicturesForATenthOfASecondAhead) {
+    const HighWaterRow& row = GetParam();
+    rated = videoStreamRecord(64, 48, AVRational{0, 1});
+    rated.avgFrameRate = row.rate;
+    render->openStreams(&rated, nullptr);
+    EXPECT_EQ(render->pictureHighWater(), row.water);
+    for (int i = 0; i < row.water; ++i)
+        push(i * 0.01);
+    FramePtr f = makeFrame(64, 48, 1000000);
+    EXPECT_FALSE(render->onVideoFrame(f.get()));
+    EXPECT_EQ(render->queuedPictures(), row.water);
+}
+
+const HighWaterRow kHighWaterRows[] = {
+    {"TwentyFivePerSecondQueueThree", {25, 1}, 3},      {"NtscRateQueuesThree", {30000, 1001}, 3},
+    {"ThirtyPerSecondQueueThree", {30, 1}, 3},          {"SixtyPerSecondQueueSix", {60, 1}, 6},
+    {"AHundredTwentyPerSecondQueueEight", {120, 1}, 8}, {"FivePerSecondQueueThree", {5, 1}, 3},
+    {"AStreamWithoutARateQueuesEight", {0, 1}, 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, QueueDepthTest, ::testing::ValuesIn(kHighWaterRows),
+                         [](const ::testing::TestParamInfo<HighWaterRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Regression: pausing once the step's picture was queued left it behind the picture on
 // screen, so the step showed nothing new.
@@ -426,7 +473,7 @@ TEST_F(VideoRenderTest, TheWidgetFrameIsMadeAnewOnlyWhenTheFormatOrSizeChanges) 
 TEST_F(VideoRenderTest, AbortClearsEveryWidgetAndReleasesAWaitingProducer) {
     FakeSink sink;
     render->addWidget(&sink);
-    for (int i = 0; i < MpVideoRender::kPictureHighWater; ++i)
+    for (int i = 0; i < render->pictureHighWater(); ++i)
         push(i * 0.04);
     std::atomic<bool> accepted{false};
     std::thread producer([&] {
@@ -437,13 +484,14 @@ TEST_F(VideoRenderTest, AbortClearsEveryWidgetAndReleasesAWaitingProducer) {
     render->abortWait();
     producer.join();
     EXPECT_TRUE(accepted.load());
-    EXPECT_EQ(render->queuedPictures(), MpVideoRender::kPictureHighWater);
+    EXPECT_EQ(render->queuedPictures(), render->pictureHighWater());
     EXPECT_FALSE(sink.hasBuffer);
     EXPECT_EQ(sink.width, 0);
     render->removeWidget(&sink);
 }
 
 TEST_F(VideoRenderTest, ASeekFlushWaitsUntilTheRefreshHasTakenEveryPictureOut) {
+    openWithoutRate();
     for (int i = 0; i < 6; ++i)
         push(i * 0.04);
     showFirst();
