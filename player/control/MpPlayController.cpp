@@ -27,6 +27,8 @@ namespace {
 // rounding of timestamps.
 constexpr double kMaxSeekLead = 2.0;
 constexpr double kSeekLeadMargin = 0.002;
+// The longest the dispatcher waits for the first picture to be shown before it reads on.
+constexpr auto kFirstPictureWait = std::chrono::milliseconds(100);
 
 // The preview whose listener this thread is calling: closing that preview from inside the
 // call would wait for the very thread that calls (the audio thread's onSeekDone).
@@ -68,7 +70,8 @@ bool MpPlayController::deleteInstance(MpPlayController** controller) {
 }
 
 MpPlayController::MpPlayController(avMediainputfile* input, const Options& options)
-    : QObject(nullptr), clock_(options.clock ? options.clock : &systemPlayClock()), input_(input) {
+    : QObject(nullptr), clock_(options.clock ? options.clock : &systemPlayClock()), input_(input),
+      refreshStep_(options.refreshStep) {
     audio_ = options.audio ? options.audio(*this, this) : createAudioRender(*this, this);
     video_ = options.video ? options.video(*this, this) : createVideoRender(*this, this);
     dispatcher_ = new MpPlayDispatcher(this, input);
@@ -90,6 +93,7 @@ MpPlayController::~MpPlayController() {
         // Deleted without release: the threads still read the renders.
         abortRequest_ = true;
         wakeDispatcher();
+        wakeRefresher();
         avMedia_InterruptInputFile(input_.load());
         if (video_)
             video_->abortWait();
@@ -251,12 +255,15 @@ void MpPlayController::onCmdTakeSnapshot(int bits) {
 }
 
 void MpPlayController::onRefreshDisplay() {
+    queueChangedSinceTick_ = false;
     if (!abortRequest_.load()) {
         forceRefresh_.beginTick();
         audio_->refresh();
         video_->refreshTick();
     }
     refreshPending_ = false;
+    if (queueChangedSinceTick_.load())
+        askRefreshTick();
 }
 
 bool MpPlayController::prepare() {
@@ -369,6 +376,25 @@ void MpPlayController::wakeDispatcher() {
         workPending_ = true;
     }
     workCond_.notify_all();
+}
+
+void MpPlayController::wakeRefresher() {
+    { std::lock_guard<std::mutex> lock(refreshLock_); }
+    refreshWake_.notify_all();
+}
+
+void MpPlayController::pictureShown() {
+    if (!firstPictureShown_.exchange(true))
+        wakeDispatcher();
+}
+
+void MpPlayController::waitForFirstPicture() {
+    std::unique_lock<std::mutex> lock(workLock_);
+    // A render that never tells (or a display slower than this) only ends the wait later.
+    workCond_.wait_for(lock, kFirstPictureWait, [this] {
+        return firstPictureShown_.load() || abortRequest_.load() || paused_.load() ||
+               needProcSeekRequest();
+    });
 }
 
 void MpPlayController::waitForDispatcherWork(std::chrono::milliseconds limit) {
@@ -867,13 +893,23 @@ void MpPlayController::runAutoPause() {
 
 // ---- threads and teardown ----
 
+void MpPlayController::askRefreshTick() {
+    if (paused_.load() && !forceRefresh_.pending())
+        return;
+    if (!refreshPending_.exchange(true))
+        emit refreshDisplay();
+}
+
+void MpPlayController::videoQueueChanged() {
+    queueChangedSinceTick_ = true;
+    askRefreshTick();
+}
+
 void MpPlayController::refresh_thread() {
     while (!abortRequest_.load()) {
-        if (!refreshPending_.load() && (!paused_.load() || forceRefresh_.pending())) {
-            refreshPending_ = true;
-            emit refreshDisplay();
-        }
-        av_usleep(5000);
+        askRefreshTick();
+        std::unique_lock<std::mutex> lock(refreshLock_);
+        refreshWake_.wait_for(lock, refreshStep_, [this] { return abortRequest_.load(); });
     }
 }
 
@@ -885,6 +921,7 @@ void MpPlayController::release() {
         abortRequest_ = true;
     }
     wakeDispatcher();
+    wakeRefresher();
     { std::lock_guard<std::mutex> lock(commandLock_); }
     commandDone_.notify_all();
     // A read or seek blocked on a silent source would keep the dispatcher from ever ending.

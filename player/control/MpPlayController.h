@@ -36,6 +36,9 @@ public:
         AudioFactory audio;
         VideoFactory video;
         IPlayClock* clock = nullptr;
+        // The refresher's step between timing ticks; a picture handed to the video render
+        // asks for its tick at once, whatever the step.
+        std::chrono::microseconds refreshStep{5000};
     };
 
     static MpPlayController* createInstance(avMediainputfile* input);
@@ -137,6 +140,14 @@ public:
 
     // The preview's threads.
     void emitDisplayRefresh();
+    // IRenderHost, and the dispatcher's for each picture it handed over: the first picture
+    // after a start or a seek waited for the refresher's next step.
+    void videoQueueChanged() override;
+    void pictureShown() override;
+    // Dispatcher thread, after it handed over the first picture: waits until that picture
+    // was shown (or a seek, a pause or the end came), so that decoding the next ones does
+    // not take the processor from its conversion and paint.
+    void waitForFirstPicture();
     bool procInputError();
     // Dispatcher thread: takes up a queued seek; originMicros is the range origin.
     bool procSeekRequest(int64_t originMicros);
@@ -184,6 +195,11 @@ private:
     // Under pauseLock_: flips paused, shifting the video clock over the pause.
     void togglePausedLocked();
     void wakeDispatcher();
+    // After the abort request: the refresher's step ends at once.
+    void wakeRefresher();
+    // Queues a refresh tick unless one is queued already or a paused preview was not
+    // asked for one.
+    void askRefreshTick();
     void runAutoPause();
     void stopFromAnyThread();
     void notifySeekDone(void* userData);
@@ -221,6 +237,13 @@ private:
     std::atomic<int64_t> externalClockTime_{0};
     std::atomic<bool> step_{false};
     std::atomic<bool> refreshPending_{false};
+    // The video queue changed while a tick was queued or running; that tick may have
+    // looked at the queue before.
+    std::atomic<bool> queueChangedSinceTick_{false};
+    std::atomic<bool> firstPictureShown_{false};
+    const std::chrono::microseconds refreshStep_;
+    std::mutex refreshLock_;
+    std::condition_variable refreshWake_;
     std::atomic<bool> autoPause_{false};
     // An auto-pause was asked for and the control thread has not paused yet.
     std::atomic<bool> autoPausePending_{false};

@@ -102,8 +102,17 @@ bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
             packet.payload.frame = frame.release();
             return accepted;
         }
-        if (packet.streamIndex == videoIndex_.load())
-            return video_->onVideoFrame(packet.payload.frame);
+        if (packet.streamIndex == videoIndex_.load()) {
+            const bool accepted = video_->onVideoFrame(packet.payload.frame);
+            if (accepted) {
+                controller_->videoQueueChanged();
+                if (!firstPictureHanded_) {
+                    firstPictureHanded_ = true;
+                    controller_->waitForFirstPicture();
+                }
+            }
+            return accepted;
+        }
     } else if (packet.kind == AVMI_PACKET_SUBTITLE && packet.streamIndex == subtitleIndex_.load() &&
                videoIndex_.load() >= 0) {
         return video_->enqueueSubtitle(&packet.payload.subtitle);

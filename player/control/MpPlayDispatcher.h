@@ -60,4 +60,5 @@ private:
     int64_t start_ = 0;
     int64_t length_ = 0;
     AVEditConf applied_{};
+    bool firstPictureHanded_ = false; // dispatcher thread only
 };

@@ -72,6 +72,14 @@ public:
     virtual bool checkAutoPause(bool fromAudio) = 0;
     virtual void procStreamEOFReached(bool audio) = 0;
 
+    // The video render's queue changed (a picture queued, the queued ones marked to go at
+    // a seek): the tick that deals with it runs now, not at the refresher's next step.
+    // Call it holding none of the render's own locks.
+    virtual void videoQueueChanged() {}
+    // The refresh tick showed a picture (converted and handed to every output). Call it
+    // holding none of the render's own locks.
+    virtual void pictureShown() {}
+
     // Seek steps the renders take (see the controller's seek machinery).
     virtual bool needProcSeekRequest() = 0;
     virtual bool procForNextDisplay() = 0;

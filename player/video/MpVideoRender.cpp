@@ -328,6 +328,10 @@ void MpVideoRender::flushForSeek() {
         for (PictureEntry& e : pictures_)
             e.skip.store(true);
         pictureCond_.notify_all();
+        // The refresh takes them out.
+        lock.unlock();
+        host_.videoQueueChanged();
+        lock.lock();
         while (!pictureCond_.wait_for(
             lock, kQueueWait, [&] { return pictureCount_ == 0 || host_.is_abort_request(); })) {
         }
@@ -494,8 +498,10 @@ void MpVideoRender::refreshTick() {
         }
         // A picture shown stays the one on screen: a paused redraw shows it, not the
         // next one in the queue.
-        if (shown)
+        if (shown) {
             keepOnScreen(entry, generation);
+            host_.pictureShown();
+        }
         takeOutFirst();
         if (shown && host_.is_step())
             host_.stream_toggle_pause();

@@ -117,6 +117,9 @@ bool TFrameConverter::setUp(int width, int height, AVRational timeBase, AVRation
     graph_ = avfilter_graph_alloc();
     if (!graph_)
         return failReset(AVERROR(ENOMEM));
+    // One picture at a time through a scaler: a pool of a thread per core costs more to
+    // start and to wake than it shares out, and the first picture waited for it.
+    graph_->nb_threads = 1;
 
     const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                              ":pix_fmt=" + sourceName + ":time_base=" + ratio(timeBase) +

@@ -70,6 +70,7 @@ void FakeVideoOutput::refreshTick() {
     host_.forceRefreshDone();
     host_.checkAutoPause(false);
     shownClock_ = t;
+    host_.pictureShown();
     const bool next = host_.procForNextDisplay();
     std::lock_guard<std::mutex> lock(lock_);
     if (!lastShownStill_)
@@ -200,6 +201,7 @@ void FakeAudioOutput::device() {
 MpPlayController::Options FakeRenders::options() {
     MpPlayController::Options o;
     o.clock = clock;
+    o.refreshStep = refreshStep;
     o.video = [this](IRenderHost& host, QObject*) {
         auto v = std::make_unique<FakeVideoOutput>(host);
         v->openOk = videoOpens;

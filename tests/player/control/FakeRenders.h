@@ -9,6 +9,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -139,6 +140,7 @@ struct FakeRenders {
     bool audioOpens = true;
     bool audioRealTime = false;
     IPlayClock* clock = nullptr;
+    std::chrono::microseconds refreshStep{5000};
     std::atomic<QThread*> videoClosedOn{nullptr};
 
     MpPlayController::Options options();

@@ -155,18 +155,15 @@ public:
         : Preview(media, playContext(flags), videoOpens, audioOpens, clock) {}
     Preview(const std::string& media, const AVPreviewContext& context, bool videoOpens = true,
             bool audioOpens = true, IPlayClock* clock = nullptr) {
-        ensureApp();
         renders.videoOpens = videoOpens;
         renders.audioOpens = audioOpens;
         renders.clock = clock;
-        path = mp::test::mediaPath(media);
-        input = avMedia_ParseInputFileSimple(path.c_str());
-        if (!input)
-            return;
-        AVPreviewContext ctx = context;
-        controller = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
-        if (controller)
-            controller->setEventListener(&listener, false);
+        open(media, context);
+    }
+    // With the refresher stepping that slowly between its ticks.
+    Preview(const std::string& media, int flags, std::chrono::microseconds refreshStep) {
+        renders.refreshStep = refreshStep;
+        open(media, playContext(flags));
     }
     ~Preview() { close(); }
 
@@ -187,6 +184,19 @@ public:
     MpPlayController* controller = nullptr;
     FakeRenders renders;
     Recorder listener;
+
+private:
+    void open(const std::string& media, const AVPreviewContext& context) {
+        ensureApp();
+        path = mp::test::mediaPath(media);
+        input = avMedia_ParseInputFileSimple(path.c_str());
+        if (!input)
+            return;
+        AVPreviewContext ctx = context;
+        controller = MpPlayCtrlThread::startPreview(input, &ctx, renders.options());
+        if (controller)
+            controller->setEventListener(&listener, false);
+    }
 };
 
 } // namespace playtest

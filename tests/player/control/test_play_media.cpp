@@ -373,4 +373,43 @@ TEST(Seeking, aNearSeekWithoutUserDataWhileIdleDoesNothing) {
     EXPECT_EQ(p.listener.seeksDone(), (std::vector<void*>{&tag}));
 }
 
+// ---- the tick that shows a picture ----
+
+// The refresher steps once an hour here: only the picture itself can bring the tick that
+// shows it, so a start or a seek whose first picture waits for the refresher never shows
+// it, and a close that waits for the refresher's step never returns.
+TEST(PictureTicks, theFirstPictureOfAStartOrASeekIsShownWithoutTheRefreshersStep) {
+    struct Row {
+        const char* name;
+        int flags;
+        double pausedSeek; // below 0: none, the start's first picture
+    };
+    const Row rows[] = {
+        {"start, video only", kVideoOnly, -1},
+        {"start with sound", kPlayAll, -1},
+        {"paused seek, video only", kVideoOnly, 2.0},
+        {"paused seek with sound", kPlayAll, 1.2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Preview p(kClip, row.flags, std::chrono::hours(1));
+        ASSERT_TRUE(p);
+        p->start(false, true);
+        ASSERT_TRUE(eventually([&] { return p.renders.video->shownCount() > 0; }));
+        EXPECT_NEAR(p.renders.video->shown().front(), 0.0, 0.05);
+        if (row.pausedSeek < 0)
+            continue;
+        p->pause(true, true);
+        int tag = 0;
+        p->seek(row.pausedSeek, &tag, 0);
+        ASSERT_TRUE(p.listener.waitForSeekDone(&tag));
+        EXPECT_TRUE(eventually([&] {
+            const double shown = p.renders.video->shown().back();
+            return shown >= row.pausedSeek - 0.1 && shown < row.pausedSeek + 0.2;
+        })) << "last shown "
+            << p.renders.video->shown().back();
+        EXPECT_EQ(p->getState(), PLAY_STATE_PAUSED);
+    }
+}
+
 } // namespace

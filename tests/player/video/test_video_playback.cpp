@@ -21,6 +21,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +143,124 @@ TEST(VideoPlayback, PicturesReachTheWidgetsWithinAFrameOfTheAudioClock) {
     // due. A loaded machine may miss a tick now and then, hence the 95th percentile.
     EXPECT_LT(gaps[gaps.size() * 95 / 100], 0.050);
     EXPECT_LT(gaps[gaps.size() / 2], 0.040);
+}
+
+// The positions of the pictures rendered for the host and the seeks answered.
+class PictureWatch : public IPlayEventListener {
+public:
+    void onStateChanged(int) override {}
+    void onSnapshot(const unsigned char*, int, int, int, int, double) override {}
+    void onOriginalFrame(const unsigned char*, int, int, int, double) override {}
+    void onRenderFrame(const unsigned char*, int, int, int, double position) override {
+        std::lock_guard<std::mutex> g(lock);
+        positions.push_back(position);
+        changed.notify_all();
+    }
+    void onSeekDone(void* userData) override {
+        std::lock_guard<std::mutex> g(lock);
+        answered.push_back(userData);
+        changed.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(20), condition);
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<double> positions;
+    std::vector<void*> answered;
+};
+
+// Notes how many pictures the render held when the first one reached the widget.
+class FirstPictureSink : public FakeSink {
+public:
+    bool renderShared(const std::shared_ptr<const TPlanarBuffer>& buffer, int format,
+                      int planeWidth, int planeHeight, int width, int height, int aspectNum,
+                      int aspectDen) override {
+        if (buffer && render && queuedAtFirst.load() < 0)
+            queuedAtFirst = render.load()->queuedPictures();
+        return FakeSink::renderShared(buffer, format, planeWidth, planeHeight, width, height,
+                                      aspectNum, aspectDen);
+    }
+    std::atomic<MpVideoRender*> render{nullptr};
+    std::atomic<int> queuedAtFirst{-1};
+};
+
+// The pictures after the first are decoded only once it was shown: decoding them beside
+// its conversion took the processor from it and brought it later.
+TEST(VideoPlayback, NoPictureIsDecodedAfterTheFirstUntilItWasShown) {
+    struct Row {
+        const char* name;
+        int flags;
+    };
+    const Row rows[] = {
+        {"with sound", kPreviewPlayVideo | kPreviewPlayAudio},
+        {"video only", kPreviewPlayVideo},
+    };
+    videoApp();
+    ASSERT_TRUE(MpPlayer::init());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath("h264_aac.mp4").c_str());
+        ASSERT_NE(input, nullptr);
+        AVPreviewContext ctx = soundAndPictureContext(160, 120);
+        ctx.flags = row.flags;
+        MpVideoRender* render = nullptr;
+        MpPlayController* controller =
+            MpPlayCtrlThread::startPreview(input, &ctx, keepingVideoRender(&render));
+        ASSERT_NE(controller, nullptr);
+        FirstPictureSink sink;
+        sink.render = render;
+        render->addWidget(&sink);
+        controller->start(false, true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sink.queuedAtFirst.load() < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(sink.queuedAtFirst.load(), 1) << "only the picture on its way to the screen";
+        render->removeWidget(&sink);
+        IPlayController* c = controller;
+        EXPECT_TRUE(MpPlayCtrlThread::closePreview(&c));
+    }
+    MpPlayer::uninit();
+}
+
+// With the refresher stepping once an hour, only a picture itself can bring the tick that
+// shows it: the first one of a start and the one at a paused seek's target reach the host
+// and the widget through the library's render all the same, and the close does not wait
+// for the step.
+TEST(VideoPlayback, TheFirstPicturesOfAStartAndOfAPausedSeekAreShownWithoutTheRefreshersStep) {
+    videoApp();
+    ASSERT_TRUE(MpPlayer::init());
+    avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath("h264_aac.mp4").c_str());
+    ASSERT_NE(input, nullptr);
+    AVPreviewContext ctx = soundAndPictureContext(160, 120);
+    MpVideoRender* render = nullptr;
+    MpPlayController::Options options = keepingVideoRender(&render);
+    options.refreshStep = std::chrono::hours(1);
+    MpPlayController* controller = MpPlayCtrlThread::startPreview(input, &ctx, options);
+    ASSERT_NE(controller, nullptr);
+    FakeSink sink;
+    PictureWatch watch;
+    render->addWidget(&sink);
+    controller->setEventListener(&watch, true);
+    controller->start(false, true);
+    EXPECT_TRUE(watch.waitFor([&] { return !watch.positions.empty(); }));
+    controller->pause(true, true);
+    int tag = 0;
+    controller->seek(2.0, &tag, 0);
+    EXPECT_TRUE(watch.waitFor([&] {
+        return !watch.answered.empty() && watch.positions.back() >= 1.9 &&
+               watch.positions.back() < 2.2;
+    }));
+    {
+        std::lock_guard<std::mutex> g(sink.lock);
+        EXPECT_EQ(sink.seenWidth, 160);
+    }
+    render->removeWidget(&sink);
+    IPlayController* c = controller;
+    EXPECT_TRUE(MpPlayCtrlThread::closePreview(&c));
+    MpPlayer::uninit();
 }
 
 } // namespace
