@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -25,6 +26,16 @@ inline double secondsSince(Clock::time_point t0) {
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Of runs made in pairs (project, reference) close together in time, the pair whose ratio
+// is the median: a busy moment of the machine slows both runs of a pair alike.
+inline std::pair<double, double> medianPair(std::vector<std::pair<double, double>> pairs) {
+    if (pairs.empty())
+        return {0, 0};
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first * b.second < b.first * a.second; });
+    return pairs[pairs.size() / 2];
 }
 
 // One figure line: "name: project X, reference Y, ratio R (higher is better)".
@@ -105,11 +116,8 @@ public:
     // An accurate seek: the key frame at or before the target, then decoded forward to
     // the first picture at or after it, which it returns (null when there is none).
     const AVFrame* seekTo(int64_t micros, int64_t* shown) {
-        const int64_t ts = av_rescale_q(micros, AV_TIME_BASE_Q, st_->time_base) + startTime();
-        if (av_seek_frame(fmt_, index_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        if (!seekBefore(micros))
             return nullptr;
-        avcodec_flush_buffers(ctx_);
-        draining_ = false;
         // Half a frame of slack, as a picture's time is rounded to the stream's time base.
         const int64_t slack = static_cast<int64_t>(500000 / frameRate());
         for (;;) {
@@ -119,7 +127,22 @@ public:
         }
     }
 
+    // The picture of the key frame at or before the time, as a seek without decoding on
+    // to the time gives it (null when there is none).
+    const AVFrame* keyFrameAtOrBefore(int64_t micros, int64_t* shown) {
+        return seekBefore(micros) ? next(shown) : nullptr;
+    }
+
 private:
+    // Puts the reading at the key frame at or before the time, the decoder emptied.
+    bool seekBefore(int64_t micros) {
+        const int64_t ts = av_rescale_q(micros, AV_TIME_BASE_Q, st_->time_base) + startTime();
+        if (av_seek_frame(fmt_, index_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(ctx_);
+        draining_ = false;
+        return true;
+    }
     int64_t startTime() const { return st_->start_time == AV_NOPTS_VALUE ? 0 : st_->start_time; }
 
     AVFormatContext* fmt_ = nullptr;

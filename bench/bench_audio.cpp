@@ -1,8 +1,10 @@
 // Plays 60 s of generated 48 kHz 5.1 float audio through the audio render, its device
 // callback driven directly as fast as it goes, into a stereo 44.1 kHz device; and the
 // same frames through a bare swresample loop with the same conversion, copied out in
-// device-sized pieces. The last line is the figure.
+// device-sized pieces. Both sides get the frames as a decoder hands them on, each one its
+// own to release once played. The last line is the figure.
 #include "../tests/player/audio/PlainRenderHost.h"
+#include "BareVideo.h"
 #include "audio/IAudioDevice.h"
 #include "audio/MpAudioRender.h"
 
@@ -33,7 +35,7 @@ constexpr int kRate = 48000;
 constexpr int kSamples = 1024;
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceBytes = 1024 * 4; // one SDL buffer of stereo S16
-constexpr int kTrials = 5;
+constexpr int kTrials = 9;
 
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -88,6 +90,15 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// What a decoder hands on: frames of their own, which their receiver releases when done.
+std::vector<FramePtr> handedOver(const std::vector<Frame>& frames) {
+    std::vector<FramePtr> owned;
+    owned.reserve(frames.size());
+    for (const Frame& f : frames)
+        owned.emplace_back(av_frame_clone(f.get()));
+    return owned;
+}
+
 double runProject(const std::vector<Frame>& frames, size_t* bytesOut) {
     PlainHost host;
     MpAudioRender render(host, nullptr, std::make_unique<DirectDevice>());
@@ -100,12 +111,14 @@ double runProject(const std::vector<Frame>& frames, size_t* bytesOut) {
     if (!render.openDevice(&stream))
         return -1;
     std::vector<uint8_t> buffer(kDeviceBytes);
+    std::vector<FramePtr> owned = handedOver(frames);
     size_t next = 0, bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     while (!host.ended) {
-        while (next < frames.size() && render.queuedFrames() < MpAudioRender::kCapacity)
-            render.pushFrame(frames[next++].get());
-        if (next == frames.size())
+        while (next < owned.size() && render.queuedFrames() < MpAudioRender::kCapacity &&
+               render.pushOwnedFrame(owned[next]))
+            ++next;
+        if (next == owned.size())
             render.setInputEnded(true);
         render.fillDeviceBuffer(buffer.data(), kDeviceBytes);
         bytes += kDeviceBytes;
@@ -120,6 +133,11 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
     AVChannelLayout in{}, out{};
     av_channel_layout_from_mask(&in, AV_CH_LAYOUT_5POINT1);
     av_channel_layout_from_mask(&out, AV_CH_LAYOUT_STEREO);
+    std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
+    std::vector<FramePtr> owned = handedOver(frames);
+    size_t bytes = 0, pending = 0, used = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // Timed too: the render makes its converter when the first frame comes.
     SwrContext* swr = nullptr;
     if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, kDeviceRate, &in, AV_SAMPLE_FMT_FLTP,
                             kRate, 0, nullptr) < 0 ||
@@ -127,10 +145,7 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
         swr_free(&swr);
         return -1;
     }
-    std::vector<uint8_t> chunk(768000), device(kDeviceBytes);
-    size_t bytes = 0, pending = 0, used = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const Frame& f : frames) {
+    for (FramePtr& f : owned) {
         uint8_t* planes[1] = {chunk.data()};
         const int n = swr_convert(swr, planes, int(chunk.size() / 4),
                                   const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
@@ -142,16 +157,12 @@ double runReference(const std::vector<Frame>& frames, size_t* bytesOut) {
             used += piece;
             bytes += piece;
         }
+        f.reset();
     }
     const double elapsed = seconds(start);
     *bytesOut = bytes;
     swr_free(&swr);
     return elapsed;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -164,19 +175,25 @@ int main() {
         std::fprintf(stderr, "audio: cannot make the frames\n");
         return 1;
     }
-    std::vector<double> project, reference;
+    std::vector<std::pair<double, double>> pairs;
     size_t projectBytes = 0, referenceBytes = 0;
+    // In pairs, each side first in every other one; the pair with the median ratio counts.
     for (int t = 0; t < kTrials; ++t) {
-        const double p = runProject(frames, &projectBytes);
-        const double r = runReference(frames, &referenceBytes);
+        double p = 0, r = 0;
+        if (t % 2 == 0) {
+            p = runProject(frames, &projectBytes);
+            r = runReference(frames, &referenceBytes);
+        } else {
+            r = runReference(frames, &referenceBytes);
+            p = runProject(frames, &projectBytes);
+        }
         if (p <= 0 || r <= 0) {
             std::fprintf(stderr, "audio: a run failed\n");
             return 1;
         }
-        project.push_back(kSeconds / p);
-        reference.push_back(kSeconds / r);
+        pairs.emplace_back(kSeconds / p, kSeconds / r);
     }
-    const double pm = median(project), rm = median(reference);
+    const auto [pm, rm] = bench::medianPair(pairs);
     std::fprintf(stderr, "audio: device bytes project %zu, reference %zu\n", projectBytes,
                  referenceBytes);
     std::printf("audio: project %.1f realtime, reference %.1f realtime, ratio %.3f (higher is "

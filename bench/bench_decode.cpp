@@ -174,19 +174,29 @@ int main() {
         int threads;
     };
     for (const Setting& s : {Setting{"1 thread", "1", 1}, Setting{"auto threads", "0", 0}}) {
-        double project = 0, reference = 0;
         int projectFrames = 0, referenceFrames = 0;
-        // Best of several alternating runs, so that a busy machine hurts both sides alike.
-        for (int run = 0; run < 5; ++run) {
+        // Runs in pairs, each side first in every other pair, so that neither a busy
+        // moment of the machine nor what the first decode warms up favours one side; the
+        // pair with the median ratio is shown.
+        std::vector<std::pair<double, double>> pairs;
+        for (int run = 0; run < 7; ++run) {
             Project p(path, s.option, AV_APP_TYPE_INFO);
             Reference r(path, s.threads);
             if (!p.ok() || !r.ok()) {
                 std::fprintf(stderr, "cannot open %s\n", path.c_str());
                 return 1;
             }
-            project = std::max(project, decodeFps(p, &projectFrames));
-            reference = std::max(reference, decodeFps(r, &referenceFrames));
+            double pf = 0, rf = 0;
+            if (run % 2 == 0) {
+                pf = decodeFps(p, &projectFrames);
+                rf = decodeFps(r, &referenceFrames);
+            } else {
+                rf = decodeFps(r, &referenceFrames);
+                pf = decodeFps(p, &projectFrames);
+            }
+            pairs.emplace_back(pf, rf);
         }
+        const auto [project, reference] = bench::medianPair(pairs);
         const double ratio = project / reference;
         if (projectFrames != referenceFrames)
             std::fprintf(stderr, "decode (%s): %d frames against %d\n", s.name, projectFrames,

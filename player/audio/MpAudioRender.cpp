@@ -240,8 +240,14 @@ bool MpAudioRender::pushFrame(const AVFrame* frame) {
     if (!frame || host_.is_abort_request())
         return true;
     FramePtr ref(av_frame_clone(frame));
-    if (!ref)
-        return false;
+    return ref && pushOwnedFrame(ref);
+}
+
+bool MpAudioRender::pushOwnedFrame(FramePtr& frame) {
+    if (!frame || host_.is_abort_request()) {
+        frame.reset();
+        return true;
+    }
     if (frame->sample_rate > 0)
         frameSeconds_ = static_cast<double>(frame->nb_samples) / frame->sample_rate;
     std::unique_lock<std::mutex> lock(queueMutex_);
@@ -256,9 +262,11 @@ bool MpAudioRender::pushFrame(const AVFrame* frame) {
         if (!room)
             return false;
     }
-    if (closing_)
+    if (closing_) {
+        frame.reset();
         return true;
-    queue_.push_back(std::move(ref));
+    }
+    queue_.push_back(std::move(frame));
     if (consumerWaiting_) {
         consumerWaiting_ = false;
         notEmpty_.notify_one();

@@ -48,6 +48,7 @@ public:
     bool openDevice(avMediaInputStream* stream) override;
     void closeDevice() override;
     bool pushFrame(const AVFrame* frame) override;
+    bool pushOwnedFrame(FramePtr& frame) override;
     bool rebuildEditor(const AVEditConf* settings) override;
     void flushQueue(bool closeEditor) override;
     double audioClock() const override;

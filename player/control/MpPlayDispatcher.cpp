@@ -95,8 +95,13 @@ void MpPlayDispatcher::shiftTimes(avMediaInputPacket& packet) const {
 
 bool MpPlayDispatcher::dispatch(avMediaInputPacket& packet) {
     if (packet.kind == AVMI_PACKET_FRAME && packet.payload.frame) {
-        if (packet.streamIndex == audioIndex_.load())
-            return audio_->pushFrame(packet.payload.frame);
+        if (packet.streamIndex == audioIndex_.load()) {
+            // The packet is released right after, so the render may keep its frame as it is.
+            FramePtr frame(packet.payload.frame);
+            const bool accepted = audio_->pushOwnedFrame(frame);
+            packet.payload.frame = frame.release();
+            return accepted;
+        }
         if (packet.streamIndex == videoIndex_.load()) {
             const bool accepted = video_->onVideoFrame(packet.payload.frame);
             if (accepted) {
@@ -212,15 +217,17 @@ void MpPlayDispatcher::run() {
             shiftTimes(packet);
         }
         holding = false;
+        // Read first: a frame the render took is no longer in the packet.
+        const bool pastEnd = pastRangeEnd(packet);
         const bool accepted = dispatch(packet);
-        if (pastRangeEnd(packet)) {
+        if (pastEnd) {
             ended = true;
             markEnded();
         }
-        if (accepted)
-            avMedia_ReleaseInputPkt(input_, &packet);
-        else
+        if (!accepted)
             holding = true;
+        else if (packet.kind != AVMI_PACKET_FRAME || packet.payload.frame)
+            avMedia_ReleaseInputPkt(input_, &packet);
     }
 
     pusher->stopAndWait();

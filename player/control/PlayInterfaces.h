@@ -4,6 +4,8 @@
 // dispatcher drive the renders through IAudioOutput and IVideoOutput; the renders ask
 // the controller through IRenderHost. Tests put fakes on either side.
 
+#include "control/PlayHandles.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -58,8 +60,8 @@ public:
                                 double position) = 0;
     virtual void outputRender(const uint8_t* data, int width, int height, int lineSize,
                               double position) = 0;
-    virtual void outputSnapshot(const uint8_t* data, int width, int height, int lineSize,
-                                int which, double position) = 0;
+    virtual void outputSnapshot(const uint8_t* data, int width, int height, int lineSize, int which,
+                                double position) = 0;
 
     // Whether a forced refresh was set; clears it.
     virtual bool forceRefreshDone() = 0;
@@ -109,6 +111,14 @@ public:
     // Takes a reference of its own to the frame; false when the queue stayed full, and
     // the caller offers the frame again.
     virtual bool pushFrame(const AVFrame* frame) = 0;
+    // As pushFrame, for a frame the caller is done with: once accepted it is the render's
+    // and null is left behind, which spares referencing every buffer of it again.
+    virtual bool pushOwnedFrame(FramePtr& frame) {
+        if (!pushFrame(frame.get()))
+            return false;
+        frame.reset();
+        return true;
+    }
     virtual bool rebuildEditor(const AVEditConf* settings) = 0;
     // false for seeks; true at deletion, which also closes the editor.
     virtual void flushQueue(bool closeEditor) = 0;

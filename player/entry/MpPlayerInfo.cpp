@@ -17,7 +17,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -37,6 +36,7 @@ constexpr int kError = 2;
 constexpr int kDefaultThumbWidth = 160;
 constexpr int kDefaultThumbHeight = 120;
 constexpr int kFramesBeforeFallback = 10;
+constexpr int kWaitStepMs = 10;
 
 template <typename T> T* allocZeroed(size_t count = 1) {
     return static_cast<T*>(av_calloc(count, sizeof(T)));
@@ -278,16 +278,24 @@ void makeThumbnail(const AVFrame* frame, AVFileThumbnail** slot) {
 void grabThumbnail(avMediainputfile* input, int streamIndex, AVFileThumbnail** slot) {
     if (!input)
         return;
-    const int waitsAllowed = input->stereoPair ? 50 : 30;
-    int waits = 0;
+    // How long the grab may wait for packets in all, decoding not counted, before it
+    // gives up.
+    const std::chrono::steady_clock::duration patience =
+        std::chrono::milliseconds(input->stereoPair ? 500 : 300);
+    std::chrono::steady_clock::duration waited{};
     int counted = 0;
     // Try-again only means nothing is ready yet; anything else negative ends the grab.
-    for (int ret = 0; (ret >= 0 || ret == AVERROR(EAGAIN)) && waits < waitsAllowed;) {
+    for (int ret = 0; (ret >= 0 || ret == AVERROR(EAGAIN)) && waited < patience;) {
         avMediaInputPacket pkt{};
         ret = avMedia_GetInputPkt(input, &pkt);
         if (ret == AVERROR(EAGAIN)) {
-            ++waits;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Woken as soon as the reading thread queues the next packet; the step only
+            // bounds the wait where no such thread reads. A wait that returns at once still
+            // counts a little, so that a source that never gives anything cannot spin here.
+            const auto since = std::chrono::steady_clock::now();
+            avMedia_WaitInputPkt(input, kWaitStepMs);
+            waited += std::max<std::chrono::steady_clock::duration>(
+                std::chrono::steady_clock::now() - since, std::chrono::milliseconds(1));
             continue;
         }
         if (ret < 0)

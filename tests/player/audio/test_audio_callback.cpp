@@ -420,4 +420,20 @@ TEST_F(CallbackTest, AFrameKeptForAutoPauseCountsAgainstTheCapacity) {
     EXPECT_EQ(render_.queuedFrames(), MpAudioRender::kCapacity);
 }
 
+TEST_F(CallbackTest, AFrameHandedOverIsKeptAsItIsAndOnlyOnceAccepted) {
+    open();
+    FramePtr frame = s16(64, 0, 1000);
+    AVBufferRef* probe = av_buffer_ref(frame->buf[0]);
+    ASSERT_TRUE(render_.pushOwnedFrame(frame));
+    EXPECT_EQ(frame, nullptr) << "an accepted frame is the render's";
+    EXPECT_EQ(av_buffer_get_ref_count(probe), 2) << "its samples were not referenced again";
+    av_buffer_unref(&probe);
+    for (int i = 1; i < MpAudioRender::kCapacity; ++i)
+        push(s16(64, 0, 1000));
+    FramePtr refused = s16(64, 0, 1000);
+    EXPECT_FALSE(render_.pushOwnedFrame(refused));
+    EXPECT_NE(refused, nullptr) << "a refused frame stays with the caller to offer again";
+    EXPECT_TRUE(allEqual(play(64), 1000));
+}
+
 } // namespace

@@ -218,6 +218,20 @@ TEST(PreviewRange, playsOnlyItsWindowCountedFromTheOrigin) {
     EXPECT_NEAR(shown.back(), 2.0, 0.05) << "the range ends at start plus length";
 }
 
+// The sound render keeps the frames it is handed: the range end is read before that.
+TEST(PreviewRange, aSoundOnlyRangeEndsAtStartPlusLength) {
+    AVPreviewContext ctx = playContext(kPreviewPlayAudio | kPreviewRange);
+    ctx.rangeStart = 0.5;
+    ctx.rangeLength = 0.8;
+    Preview p("audio.wav", ctx); // 2 s
+    ASSERT_TRUE(p);
+    p->start(false, true);
+    ASSERT_TRUE(p.listener.waitForState(PLAY_STATE_STOPPED, 30s));
+    const std::vector<double> played = p.renders.audio->played();
+    ASSERT_FALSE(played.empty());
+    EXPECT_LE(played.back(), 1.3 + 0.05) << "nothing after the range end is played";
+}
+
 TEST(Seeking, videoSeeksLandAtTheirTargetsAndReportTheirUserData) {
     Preview p(kClip, kVideoOnly);
     ASSERT_TRUE(p);
