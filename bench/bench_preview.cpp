@@ -519,34 +519,58 @@ int projectRepaintFloor(int pictures, double seconds) {
 
 // --- the bare side ----------------------------------------------------------------------
 
+// A window of the view's size drawn through SDL's OpenGL renderer.
+class SdlWindow {
+public:
+    SdlWindow() {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return;
+        started_ = true;
+        window_ = SDL_CreateWindow("reference", 0, 0, kViewWidth, kViewHeight,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        renderer_ = window_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+    }
+    ~SdlWindow() {
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        if (started_)
+            SDL_Quit();
+    }
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    // Waits until due, takes the window's events and clears it for the next picture.
+    void beginPicture(Clock::time_point due) const {
+        std::this_thread::sleep_until(due);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        SDL_RenderClear(renderer_);
+    }
+
+private:
+    bool started_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
 // An SDL window cleared and presented at the same rate.
 int referenceRepaintFloor(int pictures, double seconds) {
     if (pictures <= 0)
         return 1;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    SdlWindow window;
+    if (!window.renderer())
         return 1;
-    SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kViewWidth, kViewHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     const auto t0 = Clock::now();
-    for (int i = 0; renderer && i < pictures; ++i) {
-        std::this_thread::sleep_until(
+    for (int i = 0; i < pictures; ++i) {
+        window.beginPicture(
             t0 + std::chrono::microseconds(static_cast<int64_t>(i * seconds * 1e6 / pictures)));
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        SDL_RenderClear(renderer);
-        SDL_RenderPresent(renderer);
+        SDL_RenderPresent(window.renderer());
     }
-    const bool ok = renderer != nullptr;
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    if (window)
-        SDL_DestroyWindow(window);
-    SDL_Quit();
-    if (!ok)
-        return 1;
     printFigures({double(pictures)});
     return 0;
 }
@@ -557,12 +581,8 @@ int referencePlay(const std::string& clip) {
     bench::BareVideo bare(clip, previewThreads());
     if (!bare.ok())
         return 1;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return 1;
-    SDL_Window* window = SDL_CreateWindow("reference", 0, 0, kViewWidth, kViewHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SdlWindow window;
+    SDL_Renderer* renderer = window.renderer();
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
                                      kViewWidth, kViewHeight)
@@ -588,14 +608,9 @@ int referencePlay(const std::string& clip) {
         sws_scale(scaler, f->data, f->linesize, 0, f->height, planes, lines);
         if (first == AV_NOPTS_VALUE)
             first = t;
-        const auto due = t0 + std::chrono::microseconds(t - first);
-        std::this_thread::sleep_until(due);
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        window.beginPicture(t0 + std::chrono::microseconds(t - first));
         SDL_UpdateYUVTexture(texture, nullptr, planes[0], lines[0], planes[1], lines[1], planes[2],
                              lines[2]);
-        SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         ++presented;
@@ -604,11 +619,6 @@ int referencePlay(const std::string& clip) {
     av_freep(&planes[0]);
     if (texture)
         SDL_DestroyTexture(texture);
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    if (window)
-        SDL_DestroyWindow(window);
-    SDL_Quit();
     if (!ready)
         return 1;
     printFigures({double(presented)});

@@ -311,7 +311,7 @@ void TModernCanvas::dropPlanes() {
 }
 
 bool TModernCanvas::loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d,
-                               int planeWidth, int planeHeight) {
+                               int format, int planeWidth, int planeHeight) {
     int widths[3] = {planeWidth, 0, 0}, heights[3] = {planeHeight, 0, 0};
     for (int i = 1; i < 3; ++i) {
         widths[i] = (planeWidth + d->horizontalFactor - 1) / d->horizontalFactor;
@@ -351,8 +351,8 @@ bool TModernCanvas::loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDe
     chromaScale_[1] = static_cast<float>(heights[1]) / heights[0];
     colour_ = buffer->colour();
     // YUVJ formats are full range whatever the label says.
-    const char* name = d->name ? d->name : "";
-    if (std::strncmp(name, "yuvj", 4) == 0)
+    if (format == TPIX_FMT_YUVJ420P || format == TPIX_FMT_YUVJ422P || format == TPIX_FMT_YUVJ444P ||
+        format == TPIX_FMT_YUVJ440P)
         colour_.fullRange = true;
     planar_ = true;
     reportGlError();
@@ -395,7 +395,7 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
     describe(buffer, format, width, height, aspectNum, aspectDen, planeWidth, planeHeight);
     const TPixelFormatDescriptor* d = pixelFormatDescriptor(format);
     if (yuvProgram_ && buffer && isPlanarYuv8(d) && planeWidth > 0 && planeHeight > 0) {
-        if (!loadPlanes(buffer, d, planeWidth, planeHeight))
+        if (!loadPlanes(buffer, d, format, planeWidth, planeHeight))
             dropPlanes();
         return true;
     }

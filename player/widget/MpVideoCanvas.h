@@ -72,8 +72,8 @@ public:
 private:
     void dropTexture();
     void dropPlanes();
-    bool loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d, int planeWidth,
-                    int planeHeight);
+    bool loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d, int format,
+                    int planeWidth, int planeHeight);
     void drawPlanes(int displayWidth, int displayHeight);
 
     std::unique_ptr<QOpenGLShaderProgram> yuvProgram_;

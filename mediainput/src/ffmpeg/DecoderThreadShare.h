@@ -27,7 +27,6 @@ public:
     void resume();
     // The decoder is closed: the next one counts afresh.
     void reset();
-    bool held() const { return counted_; }
 
 private:
     void count(bool on);
