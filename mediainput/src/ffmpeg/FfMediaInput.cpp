@@ -608,7 +608,7 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
             s->setForcedOnly(editConf_->isForced(static_cast<int>(i)) >= 0);
         }
         s->setInputOffset(&tsOffset_);
-        s->setDemuxLock(&demuxMutex_);
+        s->setDemuxLock(&demuxLock_);
         if (startOffset_ > 0)
             s->setStartOffset(startOffset_);
         if (addStream(s) < 0) {
@@ -812,7 +812,7 @@ int FfMediaInput::readPacket(AVPacket* pkt) {
     for (;;) {
         int ret;
         {
-            std::lock_guard<std::mutex> demux(demuxMutex_);
+            DemuxLock::Reading demux(demuxLock_);
             ret = av_read_frame(fmt_.get(), pkt);
         }
         if (ret == AVERROR(EAGAIN))
@@ -863,7 +863,7 @@ int FfMediaInput::seekOnReader() {
     int ret = -1;
     {
         // The discard settings are read under the same lock they are written under.
-        std::lock_guard<std::mutex> demux(demuxMutex_);
+        DemuxLock::Reading demux(demuxLock_);
         int idx = seekStream_;
         if (idx < 0) {
             for (unsigned i = 0; i < fmt_->nb_streams && idx < 0; ++i) {

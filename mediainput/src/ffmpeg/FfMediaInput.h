@@ -4,6 +4,7 @@
 // caller waits.
 #pragma once
 
+#include "DemuxLock.h"
 #include "FfHandles.h"
 #include "InputInterrupt.h"
 #include "MediaInputBase.h"
@@ -157,7 +158,7 @@ private:
     std::mutex mutex_;
     // Held while the demuxer reads or seeks: it rewrites stream fields (metadata,
     // parameters) that a stream record refresh on the caller's thread reads.
-    std::mutex demuxMutex_;
+    DemuxLock demuxLock_;
     std::condition_variable spaceCond_;
     std::condition_variable seekDoneCond_;
     std::condition_variable dataCond_; // a packet was queued, or the reading ended

@@ -126,8 +126,8 @@ void FfMediaStream::takeCodecParams() {
     }
 }
 
-std::unique_lock<std::mutex> FfMediaStream::lockDemux() {
-    return demuxLock_ ? std::unique_lock<std::mutex>(*demuxLock_) : std::unique_lock<std::mutex>();
+std::unique_lock<DemuxLock> FfMediaStream::lockDemux() {
+    return demuxLock_ ? std::unique_lock<DemuxLock>(*demuxLock_) : std::unique_lock<DemuxLock>();
 }
 
 void FfMediaStream::setUsed(bool used) {

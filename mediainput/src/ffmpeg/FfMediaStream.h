@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DecoderThreadShare.h"
+#include "DemuxLock.h"
 #include "FfHandles.h"
 #include "MediaStream.h"
 #include "StreamTiming.h"
@@ -80,7 +81,7 @@ public:
     void setInputOffset(int64_t* offset) { inputOffset_ = offset; }
     // The input's demuxer lock, taken while the record is filled from the stream and while
     // the discard setting changes.
-    void setDemuxLock(std::mutex* lock) { demuxLock_ = lock; }
+    void setDemuxLock(DemuxLock* lock) { demuxLock_ = lock; }
     void setStartOffset(int64_t offset) { startOffset_ = offset; }
     int64_t startOffset() const { return startOffset_; }
     void setForcedFrameRate(AVRational rate) { forcedRate_ = rate; }
@@ -120,7 +121,7 @@ public:
 
 private:
     // The demuxer lock, held (when the input gave one) until the result goes.
-    std::unique_lock<std::mutex> lockDemux();
+    std::unique_lock<DemuxLock> lockDemux();
     bool codecOpen() const { return ctx_ && avcodec_is_open(ctx_); }
     bool outputReady();
     int decodePacket(AVPacket* pkt);
@@ -177,7 +178,7 @@ private:
 
     double tsScale_ = 1.0;
     int64_t* inputOffset_ = nullptr;
-    std::mutex* demuxLock_ = nullptr;
+    DemuxLock* demuxLock_ = nullptr;
     int64_t startOffset_ = 0;
 
     int width_ = 0;
