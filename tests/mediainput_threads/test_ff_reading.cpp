@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -346,6 +347,47 @@ TEST(FfMediaInputReading, ATimestampJumpInATransportStreamShiftsTheInputOffset) 
     }
     EXPECT_NEAR(static_cast<double>(in.input->timestampOffset() - offsetBefore), 20e6, 0.2e6);
     std::remove(joined.c_str());
+}
+
+// The threads of this process, the test's own included.
+int threadCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+TEST(FfMediaInputReading, AnInformationReadOfALocalFileStartsItsThreadOnlyAfterItsFirstPackets) {
+    struct Row {
+        AVAppType app;
+        bool threadAtStart;
+    };
+    const Row rows[] = {{AV_APP_TYPE_INFO, false}, {AV_APP_TYPE_PLAYBACK, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.app);
+        OpenedInput in;
+        ASSERT_TRUE(in.open(mediaPath("h264_aac.mp4"), row.app));
+        // Counted after the decoders opened: a preview's decode in threads of their own.
+        const int before = threadCount();
+        ASSERT_TRUE(in.input->start());
+        // Counted as more or none: a sanitizer starts a thread of its own beside the first.
+        EXPECT_EQ(threadCount() > before, row.threadAtStart);
+        // Well past the caller's first reads, the frames still come in order, now through
+        // the reading thread.
+        const size_t count = 2 * FfMediaInput::kCallerReads;
+        const auto outs = readAll(in.input.get(), nullptr, count);
+        ASSERT_EQ(outs.size(), count);
+        for (int stream : {0, 1}) {
+            const auto frames = ofStream(outs, stream);
+            ASSERT_FALSE(frames.empty());
+            for (size_t i = 1; i < frames.size(); ++i)
+                EXPECT_GT(frames[i].pts, frames[i - 1].pts) << stream << " " << i;
+        }
+        EXPECT_GT(threadCount(), before);
+    }
 }
 
 TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {

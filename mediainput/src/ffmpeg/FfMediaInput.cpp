@@ -713,14 +713,27 @@ bool FfMediaInput::start() {
     stopRequested_ = false;
     threadFinished_ = false;
     threadJoined_ = false;
+    // Local files only: a network read could keep the caller past its own patience.
+    const char* protocol = avio_find_protocol_name(path_.c_str());
+    callerReads_ =
+        appType_ == AV_APP_TYPE_INFO && !disc_ && protocol && !std::strcmp(protocol, "file")
+            ? kCallerReads
+            : 0;
+    if (!callerReads() && !startReader())
+        return false;
+    miLog(kTagReader, MI_LOG_INFO, "Input file has been started: %s", logPath_.c_str());
+    started_ = true;
+    return true;
+}
+
+bool FfMediaInput::startReader() {
+    callerReads_ = 0;
     try {
         reader_ = std::thread(&FfMediaInput::readLoop, this);
     } catch (...) {
         queueAllocated_ = false;
         return false;
     }
-    miLog(kTagReader, MI_LOG_INFO, "Input file has been started: %s", logPath_.c_str());
-    started_ = true;
     return true;
 }
 
@@ -791,6 +804,8 @@ void FfMediaInput::readLoop() {
 }
 
 bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
+    if (callerReads())
+        return true; // the next take reads
     std::unique_lock<std::mutex> lock(mutex_);
     return dataCond_.wait_for(lock, timeout, [this] {
         return !queue_.empty() || readerEof_ || stopRequested_ || threadFinished_ || !started_;
@@ -798,6 +813,8 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
 }
 
 void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
+    if (callerReads())
+        return;
     std::unique_lock<std::mutex> lock(mutex_);
     dataCond_.wait_for(lock, timeout, [this] {
         return queueChanges_ != changesSeen_ || readerEof_ || stopRequested_ || threadFinished_ ||
@@ -921,7 +938,7 @@ int FfMediaInput::seekOnReader() {
 bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     if (!fmt_)
         return false;
-    if (!started_ || threadJoined_) {
+    if (!started_ || threadJoined_ || !reader_.joinable()) {
         // No reading thread to hand the seek to: do it here.
         seekTarget_ = microseconds;
         seekStream_ = stream;
@@ -963,6 +980,18 @@ int FfMediaInput::getPacket(AVPacket* packet) {
     if (everyUsedStreamClosed()) {
         eof_ = true;
         return AVERROR_EOF;
+    }
+    if (callerReads() && !stopRequested_) {
+        --callerReads_;
+        av_packet_unref(packet);
+        if (readPacket(packet) >= 0) {
+            if (av_packet_make_refcounted(packet) >= 0)
+                return 0;
+            av_packet_unref(packet);
+        }
+    } else if (started_ && !threadJoined_ && !reader_.joinable() && !stopRequested_ &&
+               !startReader()) {
+        return AVERROR(ENOMEM);
     }
     // Read the end flag first: once it is set, every packet before it is queued.
     const bool atEnd = readerEof_.load();

@@ -1,7 +1,8 @@
 // A file, disc source or network address opened with libavformat. One FfMediaStream per
 // demuxed stream; packets are read on a thread of the input's own into a bounded queue
-// from which the caller's thread takes them. Seeks run on the reading thread while the
-// caller waits.
+// from which the caller's thread takes them (an information read of a local file reads its
+// first packets on the caller's thread). Seeks run on the reading thread while the caller
+// waits.
 #pragma once
 
 #include "DemuxLock.h"
@@ -67,7 +68,14 @@ bool ReadErrorPolicy::onError(int err, RepeatFn logRepeat, ErrorFn logError) {
 
 class FfMediaInput : public MediaInputBase {
 public:
-    enum { kPacketQueueSize = 80 };
+    enum {
+        kPacketQueueSize = 80,
+        // An information read of a local file reads its first packets on the caller's
+        // thread, as a bare loop would: a thumbnail takes a few, where the reading thread's
+        // start, the hand-over of the window's seek and the stop cost more than the reads.
+        // A longer read goes on with the thread's read-ahead.
+        kCallerReads = 32,
+    };
 
     FfMediaInput();
     ~FfMediaInput() override;
@@ -126,6 +134,9 @@ private:
     void recomputeTiming();
     void orderDiscStreams();
     void readLoop();
+    bool startReader();
+    // Whether the caller's thread reads the next packet itself (no reading thread yet).
+    bool callerReads() const { return callerReads_ > 0; }
     int readPacket(AVPacket* pkt);
     int seekOnReader();
     // Where the caller's time 0 lies in the demuxer's times.
@@ -153,6 +164,9 @@ private:
     int64_t seekOrigin_ = AV_NOPTS_VALUE;
 
     std::thread reader_;
+    // Packets still to read on the caller's thread before the reading thread starts; 0 once
+    // it has started or where it starts at once.
+    int callerReads_ = 0;
     std::atomic<bool> threadFinished_{false};
     bool threadJoined_ = false;
     std::mutex mutex_;
