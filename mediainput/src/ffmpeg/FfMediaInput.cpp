@@ -608,6 +608,7 @@ bool FfMediaInput::createStreams(FnInputParams* o, AVDictionary* codecOpts) {
             s->setForcedOnly(editConf_->isForced(static_cast<int>(i)) >= 0);
         }
         s->setInputOffset(&tsOffset_);
+        s->setPictureFlag(&pictureDecoded_);
         s->setDemuxLock(&demuxLock_);
         if (startOffset_ > 0)
             s->setStartOffset(startOffset_);
@@ -715,6 +716,7 @@ bool FfMediaInput::start() {
     threadJoined_ = false;
     // Local files only: a network read could keep the caller past its own patience.
     const char* protocol = avio_find_protocol_name(path_.c_str());
+    pictureDecoded_ = false;
     callerReads_ =
         appType_ == AV_APP_TYPE_INFO && !disc_ && protocol && !std::strcmp(protocol, "file")
             ? kCallerReads
@@ -804,7 +806,7 @@ void FfMediaInput::readLoop() {
 }
 
 bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
-    if (callerReads())
+    if (readerPending())
         return true; // the next take reads
     std::unique_lock<std::mutex> lock(mutex_);
     return dataCond_.wait_for(lock, timeout, [this] {
@@ -813,7 +815,7 @@ bool FfMediaInput::waitForPackets(std::chrono::milliseconds timeout) {
 }
 
 void FfMediaInput::waitForQueueChange(std::chrono::milliseconds timeout) {
-    if (callerReads())
+    if (readerPending())
         return;
     std::unique_lock<std::mutex> lock(mutex_);
     dataCond_.wait_for(lock, timeout, [this] {
@@ -938,7 +940,7 @@ int FfMediaInput::seekOnReader() {
 bool FfMediaInput::seekTo(int64_t microseconds, int stream) {
     if (!fmt_)
         return false;
-    if (!started_ || threadJoined_ || !reader_.joinable()) {
+    if (!started_ || threadJoined_ || readerPending()) {
         // No reading thread to hand the seek to: do it here.
         seekTarget_ = microseconds;
         seekStream_ = stream;
@@ -981,17 +983,19 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         eof_ = true;
         return AVERROR_EOF;
     }
-    if (callerReads() && !stopRequested_) {
-        --callerReads_;
-        av_packet_unref(packet);
-        if (readPacket(packet) >= 0) {
-            if (av_packet_make_refcounted(packet) >= 0)
-                return 0;
+    if (readerPending() && !stopRequested_) {
+        if (!callerReads()) {
+            if (!startReader())
+                return AVERROR(ENOMEM);
+        } else {
+            --callerReads_;
             av_packet_unref(packet);
+            if (readPacket(packet) >= 0) {
+                if (av_packet_make_refcounted(packet) >= 0)
+                    return 0;
+                av_packet_unref(packet);
+            }
         }
-    } else if (started_ && !threadJoined_ && !reader_.joinable() && !stopRequested_ &&
-               !startReader()) {
-        return AVERROR(ENOMEM);
     }
     // Read the end flag first: once it is set, every packet before it is queued.
     const bool atEnd = readerEof_.load();

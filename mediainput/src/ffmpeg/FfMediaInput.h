@@ -70,10 +70,10 @@ class FfMediaInput : public MediaInputBase {
 public:
     enum {
         kPacketQueueSize = 80,
-        // An information read of a local file reads its first packets on the caller's
-        // thread, as a bare loop would: a thumbnail takes a few, where the reading thread's
-        // start, the hand-over of the window's seek and the stop cost more than the reads.
-        // A longer read goes on with the thread's read-ahead.
+        // An information read of a local file reads on the caller's thread, as a bare loop
+        // would, until its first picture (at most this many packets): a thumbnail takes a
+        // few, where the reading thread's start, the hand-over of the window's seek and the
+        // stop cost more than the reads. A longer read goes on with the thread's read-ahead.
         kCallerReads = 32,
     };
 
@@ -135,8 +135,10 @@ private:
     void orderDiscStreams();
     void readLoop();
     bool startReader();
-    // Whether the caller's thread reads the next packet itself (no reading thread yet).
-    bool callerReads() const { return callerReads_ > 0; }
+    // Started, but the reading thread is not: the next take reads or starts it.
+    bool readerPending() const { return started_ && !threadJoined_ && !reader_.joinable(); }
+    // Whether that take reads on the caller's thread.
+    bool callerReads() const { return callerReads_ > 0 && !pictureDecoded_; }
     int readPacket(AVPacket* pkt);
     int seekOnReader();
     // Where the caller's time 0 lies in the demuxer's times.
@@ -167,6 +169,7 @@ private:
     // Packets still to read on the caller's thread before the reading thread starts; 0 once
     // it has started or where it starts at once.
     int callerReads_ = 0;
+    std::atomic<bool> pictureDecoded_{false};
     std::atomic<bool> threadFinished_{false};
     bool threadJoined_ = false;
     std::mutex mutex_;

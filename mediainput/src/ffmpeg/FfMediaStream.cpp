@@ -581,6 +581,8 @@ int FfMediaStream::decodeVideo(AVPacket* pkt, bool gotFrame) {
             sendEndOfStream();
         return 0;
     }
+    if (pictureDecoded_)
+        *pictureDecoded_ = true;
     if (isPairedCompanion()) {
         if (companionFrames_++ % 1000 == 0)
             miLog(kTag, MI_LOG_ERROR, "why got a frame in right-eye stream?");

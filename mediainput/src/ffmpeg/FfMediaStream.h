@@ -12,6 +12,7 @@
 #include "StreamTiming.h"
 #include "SubtitleQueue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -79,6 +80,9 @@ public:
     void setDecoderOptions(AVDictionary* options);
     void setTimestampScale(double scale) { tsScale_ = scale; }
     void setInputOffset(int64_t* offset) { inputOffset_ = offset; }
+    // Raised at each decoded picture, for the input that reads on the caller's thread until
+    // the first.
+    void setPictureFlag(std::atomic<bool>* decoded) { pictureDecoded_ = decoded; }
     // The input's demuxer lock, taken while the record is filled from the stream and while
     // the discard setting changes.
     void setDemuxLock(DemuxLock* lock) { demuxLock_ = lock; }
@@ -178,6 +182,7 @@ private:
 
     double tsScale_ = 1.0;
     int64_t* inputOffset_ = nullptr;
+    std::atomic<bool>* pictureDecoded_ = nullptr;
     DemuxLock* demuxLock_ = nullptr;
     int64_t startOffset_ = 0;
 
