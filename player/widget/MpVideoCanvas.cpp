@@ -138,6 +138,19 @@ void stageRows(const Upload& u, std::vector<uint8_t>* rows) {
                     u.data + sourceLine * static_cast<size_t>(r), lineBytes);
 }
 
+// Whether the widget shows the upload at exactly its own size as things stand; a picture
+// that is drawn scaled goes into a texture without the detour.
+bool shownAtOwnSize(const MpVideoWidget* widget, const Upload& u, int width, int height,
+                    int aspectNum, int aspectDen, int planeWidth, int planeHeight) {
+    int viewWidth = 0, viewHeight = 0, displayWidth = 0, displayHeight = 0;
+    if (!widget || !widget->viewSize(&viewWidth, &viewHeight) ||
+        !::displaySize(width, height, aspectNum, aspectDen, &displayWidth, &displayHeight))
+        return false;
+    const TViewRect view = viewRect(displayWidth, displayHeight, viewWidth, viewHeight);
+    return view.width == u.width && view.height == u.height && u.width == planeWidth &&
+           u.height == planeHeight;
+}
+
 void setTextureParameters(GLenum target) {
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -437,7 +450,8 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
         dropTexture();
         return true;
     }
-    if (writesThrough_ && writableThrough(u.texture)) {
+    if (writesThrough_ && writableThrough(u.texture) &&
+        shownAtOwnSize(widget, u, width, height, aspectNum, aspectDen, planeWidth, planeHeight)) {
         stageRows(u, &staged_);
         stagedTexture_ = u.texture;
         stagedWidth_ = u.width;
