@@ -721,7 +721,8 @@ bool FfMediaInput::start() {
         appType_ == AV_APP_TYPE_INFO && !disc_ && protocol && !std::strcmp(protocol, "file")
             ? kCallerReads
             : 0;
-    if (!callerReads() && !startReader())
+    readerDeferred_ = callerReads();
+    if (!readerDeferred_ && !startReader())
         return false;
     miLog(kTagReader, MI_LOG_INFO, "Input file has been started: %s", logPath_.c_str());
     started_ = true;
@@ -736,6 +737,7 @@ bool FfMediaInput::startReader() {
         queueAllocated_ = false;
         return false;
     }
+    readerDeferred_ = false;
     return true;
 }
 

@@ -135,8 +135,9 @@ private:
     void orderDiscStreams();
     void readLoop();
     bool startReader();
-    // Started, but the reading thread is not: the next take reads or starts it.
-    bool readerPending() const { return started_ && !threadJoined_ && !reader_.joinable(); }
+    // Started, but the reading thread is not: the next take reads or starts it. Touched by
+    // the taking thread only, so that a stop on another thread races with none of it.
+    bool readerPending() const { return readerDeferred_; }
     // Whether that take reads on the caller's thread.
     bool callerReads() const { return callerReads_ > 0 && !pictureDecoded_; }
     int readPacket(AVPacket* pkt);
@@ -169,6 +170,7 @@ private:
     // Packets still to read on the caller's thread before the reading thread starts; 0 once
     // it has started or where it starts at once.
     int callerReads_ = 0;
+    bool readerDeferred_ = false;
     std::atomic<bool> pictureDecoded_{false};
     std::atomic<bool> threadFinished_{false};
     bool threadJoined_ = false;
