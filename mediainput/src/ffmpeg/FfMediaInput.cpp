@@ -714,9 +714,9 @@ bool FfMediaInput::start() {
     stopRequested_ = false;
     threadFinished_ = false;
     threadJoined_ = false;
+    pictureDecoded_ = false;
     // Local files only: a network read could keep the caller past its own patience.
     const char* protocol = avio_find_protocol_name(path_.c_str());
-    pictureDecoded_ = false;
     callerReads_ =
         appType_ == AV_APP_TYPE_INFO && !disc_ && protocol && !std::strcmp(protocol, "file")
             ? kCallerReads
