@@ -360,25 +360,36 @@ int threadCount() {
     return count;
 }
 
-TEST(FfMediaInputReading, AnInformationReadOfALocalFileStartsItsThreadOnlyAfterItsFirstPackets) {
+TEST(FfMediaInputReading, AnInformationReadOfALocalFileStartsItsThreadOnlyAfterItsFirstPicture) {
     struct Row {
+        const char* name;
         AVAppType app;
+        const char* decoderThreads; // null for the application type's own
         bool threadAtStart;
     };
-    const Row rows[] = {{AV_APP_TYPE_INFO, false}, {AV_APP_TYPE_PLAYBACK, true}};
+    const Row rows[] = {
+        {"information", AV_APP_TYPE_INFO, nullptr, false},
+        {"information decoding in threads", AV_APP_TYPE_INFO, "2", true},
+        {"playback", AV_APP_TYPE_PLAYBACK, nullptr, true},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.app);
+        SCOPED_TRACE(row.name);
+        FnInputParams params{};
+        if (row.decoderThreads)
+            av_dict_set(&params.codecOpts, "threads", row.decoderThreads, 0);
         OpenedInput in;
-        ASSERT_TRUE(in.open(mediaPath("h264_aac.mp4"), row.app));
-        // Counted after the decoders opened: a preview's decode in threads of their own.
+        ASSERT_TRUE(in.open(mediaPath("h264_aac.mp4"), row.app, {}, &params));
+        // Counted after the decoders opened, with whatever threads they decode in.
         const int before = threadCount();
         ASSERT_TRUE(in.input->start());
         // Counted as more or none: a sanitizer starts a thread of its own beside the first.
         EXPECT_EQ(threadCount() > before, row.threadAtStart);
-        // Well past the caller's first reads, the frames still come in order, now through
-        // the reading thread.
+        // Past the first picture the reading thread reads on; the frames still come in order.
         const size_t count = 2 * FfMediaInput::kCallerReads;
         const auto outs = readAll(in.input.get(), nullptr, count);
+        EXPECT_GT(threadCount(), before);
+        in.input->stop();
+        av_dict_free(&params.codecOpts);
         ASSERT_EQ(outs.size(), count);
         for (int stream : {0, 1}) {
             const auto frames = ofStream(outs, stream);
@@ -386,7 +397,6 @@ TEST(FfMediaInputReading, AnInformationReadOfALocalFileStartsItsThreadOnlyAfterI
             for (size_t i = 1; i < frames.size(); ++i)
                 EXPECT_GT(frames[i].pts, frames[i - 1].pts) << stream << " " << i;
         }
-        EXPECT_GT(threadCount(), before);
     }
 }
 

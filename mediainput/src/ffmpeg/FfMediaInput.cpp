@@ -715,12 +715,19 @@ bool FfMediaInput::start() {
     threadFinished_ = false;
     threadJoined_ = false;
     pictureDecoded_ = false;
-    // Local files only: a network read could keep the caller past its own patience.
+    // Local files only: a network read could keep the caller past its own patience. A host
+    // that gave the decoders threads decodes much, and wants the read-ahead from the start.
     const char* protocol = avio_find_protocol_name(path_.c_str());
-    callerReads_ =
-        appType_ == AV_APP_TYPE_INFO && !disc_ && protocol && !std::strcmp(protocol, "file")
-            ? kCallerReads
-            : 0;
+    bool threaded = false;
+    for (int i = 0; i < streamCount_; ++i) {
+        AVCodecContext* c = static_cast<FfMediaStream*>(streams_[i])->codecContext();
+        threaded =
+            threaded || (streams_[i]->isUsed() && c && avcodec_is_open(c) && c->thread_count > 1);
+    }
+    callerReads_ = appType_ == AV_APP_TYPE_INFO && !disc_ && !threaded && protocol &&
+                           !std::strcmp(protocol, "file")
+                       ? kCallerReads
+                       : 0;
     readerDeferred_ = callerReads();
     if (!readerDeferred_ && !startReader())
         return false;

@@ -70,10 +70,11 @@ class FfMediaInput : public MediaInputBase {
 public:
     enum {
         kPacketQueueSize = 80,
-        // An information read of a local file reads on the caller's thread, as a bare loop
-        // would, until its first picture (at most this many packets): a thumbnail takes a
-        // few, where the reading thread's start, the hand-over of the window's seek and the
-        // stop cost more than the reads. A longer read goes on with the thread's read-ahead.
+        // An information read of a local file that decodes in one thread reads on the
+        // caller's thread, as a bare loop would, until its first picture (at most this many
+        // packets): a thumbnail takes a few, where the reading thread's start, the hand-over
+        // of the window's seek and the stop cost more than the reads. A longer read goes on
+        // with the thread's read-ahead.
         kCallerReads = 32,
     };
 
