@@ -709,6 +709,12 @@ bool FfMediaInput::start() {
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
     replay_.restart();
+    {
+        const char* protocol = avio_find_protocol_name(fmt_->url ? fmt_->url : "");
+        readAhead_ =
+            ReadAhead::forInput(appType_ == AV_APP_TYPE_PLAYBACK,
+                                protocol && std::strcmp(protocol, "file") == 0, kPacketQueueSize);
+    }
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -733,6 +739,32 @@ int FfMediaInput::queuedPackets() {
     return static_cast<int>(queue_.size());
 }
 
+bool FfMediaInput::readAheadFull() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !hasRoomLocked();
+}
+
+int64_t FfMediaInput::queuedReachLocked() const {
+    if (queue_.size() < 2)
+        return 0;
+    const auto micros = [this](const AVPacket* p) {
+        const int64_t ts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+        if (ts == AV_NOPTS_VALUE || p->stream_index < 0 ||
+            p->stream_index >= static_cast<int>(fmt_->nb_streams))
+            return int64_t(AV_NOPTS_VALUE);
+        return av_rescale_q(ts, fmt_->streams[p->stream_index]->time_base, AVRational{1, 1000000});
+    };
+    const int64_t first = micros(queue_.front().get());
+    const int64_t last = micros(queue_.back().get());
+    if (first == AV_NOPTS_VALUE || last == AV_NOPTS_VALUE || last < first)
+        return 0;
+    return last - first;
+}
+
+bool FfMediaInput::hasRoomLocked() const {
+    return readAhead_.hasRoom(queue_.size(), queuedReachLocked());
+}
+
 void FfMediaInput::readLoop() {
     CLocaleScope locale; // demuxers read numbers out of text as well
     ff::PacketPtr read(av_packet_alloc());
@@ -752,9 +784,8 @@ void FfMediaInput::readLoop() {
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            spaceCond_.wait(lock, [this] {
-                return queue_.size() < kPacketQueueSize || seekRequested_ || stopRequested_;
-            });
+            spaceCond_.wait(lock,
+                            [this] { return hasRoomLocked() || seekRequested_ || stopRequested_; });
         }
         if (seekRequested_)
             continue;

@@ -7,6 +7,7 @@
 #include "FfHandles.h"
 #include "InputInterrupt.h"
 #include "MediaInputBase.h"
+#include "ReadAhead.h"
 #include "StartReplay.h"
 
 #include <atomic>
@@ -96,6 +97,8 @@ public:
     bool isDiscSource() const { return disc_; }
     bool started() const { return started_; }
     int queuedPackets();
+    // Whether the reading thread has read as far ahead as it may.
+    bool readAheadFull();
     // Waits until a packet is queued or the reading has ended or stopped; false when the
     // time ran out first. For callers that would otherwise poll after EAGAIN.
     bool waitForPackets(std::chrono::milliseconds timeout);
@@ -130,6 +133,9 @@ private:
     // Where the caller's time 0 lies in the demuxer's times.
     int64_t seekOrigin() const;
     void emptyQueueLocked();
+    // Microseconds from the first queued packet's time to the last one's; 0 when unknown.
+    int64_t queuedReachLocked() const;
+    bool hasRoomLocked() const;
     // At least one stream is used and each used one was opened and closed again.
     bool everyUsedStreamClosed();
     void closeAll();
@@ -164,6 +170,7 @@ private:
     uint64_t queueChanges_ = 0;        // packets queued and taken, under mutex_
     uint64_t changesSeen_ = 0;         // the taking thread's own
     ff::PacketQueue queue_;
+    ReadAhead readAhead_; // set at start, read by the reading thread
     bool queueAllocated_ = false;
     bool started_ = false;
 
