@@ -732,6 +732,7 @@ bool FfMediaInput::start() {
 
 void FfMediaInput::emptyQueueLocked() {
     queue_.clear();
+    queueTimes_.clear();
 }
 
 int FfMediaInput::queuedPackets() {
@@ -744,18 +745,18 @@ bool FfMediaInput::readAheadFull() {
     return !hasRoomLocked();
 }
 
+int64_t FfMediaInput::packetMicros(const AVPacket* pkt) const {
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (ts == AV_NOPTS_VALUE || pkt->stream_index < 0 ||
+        pkt->stream_index >= static_cast<int>(fmt_->nb_streams))
+        return AV_NOPTS_VALUE;
+    return av_rescale_q(ts, fmt_->streams[pkt->stream_index]->time_base, AVRational{1, 1000000});
+}
+
 int64_t FfMediaInput::queuedReachLocked() const {
-    if (queue_.size() < 2)
+    if (queueTimes_.size() < 2)
         return 0;
-    const auto micros = [this](const AVPacket* p) {
-        const int64_t ts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
-        if (ts == AV_NOPTS_VALUE || p->stream_index < 0 ||
-            p->stream_index >= static_cast<int>(fmt_->nb_streams))
-            return int64_t(AV_NOPTS_VALUE);
-        return av_rescale_q(ts, fmt_->streams[p->stream_index]->time_base, AVRational{1, 1000000});
-    };
-    const int64_t first = micros(queue_.front().get());
-    const int64_t last = micros(queue_.back().get());
+    const int64_t first = queueTimes_.front(), last = queueTimes_.back();
     if (first == AV_NOPTS_VALUE || last == AV_NOPTS_VALUE || last < first)
         return 0;
     return last - first;
@@ -805,9 +806,12 @@ void FfMediaInput::readLoop() {
             continue;
         }
         av_packet_move_ref(queued.get(), pkt);
+        // Timed here, where the demuxer's streams are the reading thread's own.
+        const int64_t micros = packetMicros(queued.get());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            queueTimes_.push_back(micros);
             ++queueChanges_;
         }
         dataCond_.notify_all();
@@ -1002,6 +1006,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            queueTimes_.pop_front();
             ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();

@@ -133,6 +133,9 @@ private:
     // Where the caller's time 0 lies in the demuxer's times.
     int64_t seekOrigin() const;
     void emptyQueueLocked();
+    // A packet's decoding time in microseconds, AV_NOPTS_VALUE when it has none. Reading
+    // thread only.
+    int64_t packetMicros(const AVPacket* pkt) const;
     // Microseconds from the first queued packet's time to the last one's; 0 when unknown.
     int64_t queuedReachLocked() const;
     bool hasRoomLocked() const;
@@ -170,7 +173,8 @@ private:
     uint64_t queueChanges_ = 0;        // packets queued and taken, under mutex_
     uint64_t changesSeen_ = 0;         // the taking thread's own
     ff::PacketQueue queue_;
-    ReadAhead readAhead_; // set at start, read by the reading thread
+    std::deque<int64_t> queueTimes_; // each queued packet's time in microseconds
+    ReadAhead readAhead_;            // set at start
     bool queueAllocated_ = false;
     bool started_ = false;
 
