@@ -25,6 +25,7 @@ namespace {
 std::atomic<bool> gForceLegacy{false};
 std::atomic<int> gMaxTileOverride{0};
 std::atomic<TCanvasChoice::Planar> gPlanarYuv{TCanvasChoice::Planar::Auto};
+std::atomic<TCanvasChoice::Use> gWriteThrough{TCanvasChoice::Use::Auto};
 
 void readChoiceOnce() {
     static const bool done = [] {
@@ -37,6 +38,8 @@ void readChoiceOnce() {
             gPlanarYuv = TCanvasChoice::Planar::Always;
         } else if (value == "packed") {
             gPlanarYuv = TCanvasChoice::Planar::Never;
+        } else if (value == "quad") {
+            gWriteThrough = TCanvasChoice::Use::Never;
         }
         return true;
     }();
@@ -76,10 +79,10 @@ Upload prepareUpload(const MpVideoWidget* widget, const TPlanarBuffer* buffer, i
 // Unpack state of one upload, restored on leaving.
 class UnpackScope {
 public:
-    UnpackScope(const Upload& u) {
+    UnpackScope(bool swapBytes, int rowLength) {
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-        glPixelStorei(GL_UNPACK_SWAP_BYTES, u.texture.swapBytes ? GL_TRUE : GL_FALSE);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, u.rowLength);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, swapBytes ? GL_TRUE : GL_FALSE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
     ~UnpackScope() { glPopClientAttrib(); }
@@ -117,6 +120,36 @@ void filterForViewport(GLenum target, int planeWidth, int planeHeight, int* filt
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, wanted);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, wanted);
     *filter = wanted;
+}
+
+// Byte-sized formats a framebuffer's RGBA texture takes as they are.
+bool writableThrough(const TTextureFormat& t) {
+    return t.type == GL_UNSIGNED_BYTE && !t.swapBytes &&
+           (t.format == GL_RGB || t.format == GL_BGR || t.format == GL_LUMINANCE);
+}
+
+// The upload's rows, bottom first and without padding.
+void stageRows(const Upload& u, std::vector<uint8_t>* rows) {
+    const size_t bytesPerPixel = u.texture.format == GL_LUMINANCE ? 1 : 3;
+    const size_t lineBytes = bytesPerPixel * static_cast<size_t>(u.width);
+    const size_t sourceLine = bytesPerPixel * static_cast<size_t>(u.rowLength);
+    rows->resize(lineBytes * static_cast<size_t>(u.height));
+    for (int r = 0; r < u.height; ++r)
+        std::memcpy(rows->data() + lineBytes * static_cast<size_t>(u.height - 1 - r),
+                    u.data + sourceLine * static_cast<size_t>(r), lineBytes);
+}
+
+// Whether the widget shows the upload at exactly its own size as things stand; a picture
+// that is drawn scaled goes into a texture without the detour.
+bool shownAtOwnSize(const MpVideoWidget* widget, const Upload& u, int width, int height,
+                    int aspectNum, int aspectDen, int planeWidth, int planeHeight) {
+    int viewWidth = 0, viewHeight = 0, displayWidth = 0, displayHeight = 0;
+    if (!widget || !widget->viewSize(&viewWidth, &viewHeight) ||
+        !::displaySize(width, height, aspectNum, aspectDen, &displayWidth, &displayHeight))
+        return false;
+    const TViewRect view = viewRect(displayWidth, displayHeight, viewWidth, viewHeight);
+    return view.width == u.width && view.height == u.height && u.width == planeWidth &&
+           u.height == planeHeight;
 }
 
 void setTextureParameters(GLenum target) {
@@ -201,6 +234,12 @@ bool softwareRasteriser() {
     return false;
 }
 
+bool chooseWriteThrough() {
+    const TCanvasChoice::Use choice = canvasChoice().writeThrough;
+    return choice == TCanvasChoice::Use::Always ||
+           (choice == TCanvasChoice::Use::Auto && softwareRasteriser());
+}
+
 std::unique_ptr<QOpenGLShaderProgram> buildYuvProgram() {
     const TCanvasChoice::Planar choice = canvasChoice().planarYuv;
     if (choice == TCanvasChoice::Planar::Never ||
@@ -223,6 +262,7 @@ TCanvasChoice canvasChoice() {
     c.forceLegacy = gForceLegacy;
     c.maxTile = gMaxTileOverride;
     c.planarYuv = gPlanarYuv;
+    c.writeThrough = gWriteThrough;
     return c;
 }
 
@@ -231,6 +271,7 @@ void setCanvasChoice(const TCanvasChoice& choice) {
     gForceLegacy = choice.forceLegacy;
     gMaxTileOverride = choice.maxTile;
     gPlanarYuv = choice.planarYuv;
+    gWriteThrough = choice.writeThrough;
 }
 
 bool reportGlError() {
@@ -290,7 +331,8 @@ void MpVideoWidget::TPrivate::forget() {
 
 // ---- TModernCanvas
 
-TModernCanvas::TModernCanvas() : yuvProgram_(buildYuvProgram()) {}
+TModernCanvas::TModernCanvas()
+    : yuvProgram_(buildYuvProgram()), writesThrough_(chooseWriteThrough()) {}
 
 TModernCanvas::~TModernCanvas() {
     dropTexture();
@@ -387,6 +429,9 @@ void TModernCanvas::dropTexture() {
     texture_ = 0;
     textureWidth_ = textureHeight_ = 0;
     textureFormat_ = -1;
+    flipped_ = false;
+    staged_.clear();
+    stagedInTexture_ = false;
 }
 
 bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer, int format,
@@ -406,33 +451,79 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
         dropTexture();
         return true;
     }
+    if (writesThrough_ && writableThrough(u.texture) &&
+        shownAtOwnSize(widget, u, width, height, aspectNum, aspectDen, planeWidth, planeHeight)) {
+        stageRows(u, &staged_);
+        stagedTexture_ = u.texture;
+        stagedWidth_ = u.width;
+        stagedHeight_ = u.height;
+        stagedInTexture_ = false;
+        return true;
+    }
+    staged_.clear();
+    fillTexture(u.texture, u.data, u.rowLength, u.width, u.height, format);
+    flipped_ = false;
+    return true;
+}
+
+void TModernCanvas::fillTexture(const TTextureFormat& t, const uint8_t* data, int rowLength,
+                                int width, int height, int format) {
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     // A texture of the same size and format is refilled rather than made again: a steady
     // stream of pictures then allocates nothing in the driver.
-    if (!texture_ || textureWidth_ != u.width || textureHeight_ != u.height ||
+    if (!texture_ || textureWidth_ != width || textureHeight_ != height ||
         textureFormat_ != format) {
-        dropTexture();
+        if (texture_)
+            glDeleteTextures(1, &texture_);
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
         setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
         filter_ = GL_LINEAR;
         reportGlError();
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, u.texture.internalFormat, u.width, u.height, 0,
-                     u.texture.format, u.texture.type, nullptr);
-        textureWidth_ = u.width;
-        textureHeight_ = u.height;
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, t.internalFormat, width, height, 0, t.format,
+                     t.type, nullptr);
+        textureWidth_ = width;
+        textureHeight_ = height;
         textureFormat_ = format;
     } else {
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
     }
     {
-        UnpackScope unpack(u);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, u.width, u.height, u.texture.format,
-                        u.texture.type, u.data);
+        UnpackScope unpack(t.swapBytes, rowLength);
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, width, height, t.format, t.type, data);
     }
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     reportGlError();
-    return true;
+}
+
+bool TModernCanvas::writeThrough(const TViewRect& view) {
+    QMutexLocker lock(&lock_);
+    if (!hasImage_ || planar_ || staged_.empty() || view.width != stagedWidth_ ||
+        view.height != stagedHeight_ || stagedWidth_ != planeWidth_ ||
+        stagedHeight_ != planeHeight_)
+        return false;
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    GLint type = GL_NONE, name = 0, level = -1;
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_TEXTURE)
+        return false; // a multisampled widget renders into a renderbuffer
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+    if (name <= 0 || level != 0 || glGetError() != GL_NO_ERROR)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+    {
+        UnpackScope unpack(false, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, view.x, view.y, stagedWidth_, stagedHeight_,
+                        stagedTexture_.format, stagedTexture_.type, staged_.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return !reportGlError();
 }
 
 void TModernCanvas::draw() {
@@ -445,12 +536,22 @@ void TModernCanvas::draw() {
         drawPlanes(dw, dh);
         return;
     }
+    if (!staged_.empty() && !stagedInTexture_) {
+        // Shown at another size than it was made for: drawn scaled after all.
+        fillTexture(stagedTexture_, staged_.data(), stagedWidth_, stagedWidth_, stagedHeight_,
+                    format_);
+        flipped_ = true;
+        stagedInTexture_ = true;
+    }
     if (!texture_)
         return;
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
     filterForViewport(GL_TEXTURE_RECTANGLE_ARB, planeWidth_, planeHeight_, &filter_);
-    drawQuad(0, 0, dw, dh, 0, 0, planeWidth_, planeHeight_);
+    if (flipped_)
+        drawQuad(0, 0, dw, dh, 0, textureHeight_, planeWidth_, textureHeight_ - planeHeight_);
+    else
+        drawQuad(0, 0, dw, dh, 0, 0, planeWidth_, planeHeight_);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
 }
 
@@ -544,7 +645,7 @@ bool TLegacyCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
         coveredFormat_ = format;
     }
 
-    UnpackScope unpack(u);
+    UnpackScope unpack(u.texture.swapBytes, u.rowLength);
     const auto sub = [&u](int skipX, int skipY, int x, int y, int w, int h) {
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipX);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, skipY);

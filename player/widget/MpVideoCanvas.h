@@ -6,6 +6,7 @@
 
 #include "MpVideoWidget.h"
 #include "widget/TCanvasGeometry.h"
+#include "widget/TTextureFormat.h"
 
 #include "video/TPlanarBuffer.h"
 
@@ -27,6 +28,13 @@ public:
                            int width, int height, int aspectNum, int aspectDen, int planeWidth,
                            int planeHeight) = 0;
     virtual void draw() = 0;
+    // Writes the picture straight into the colour texture of the bound framebuffer at view
+    // (device pixels, GL's bottom-left origin) where it is shown at its own size; false when
+    // it has to be drawn instead.
+    virtual bool writeThrough(const TViewRect& view) {
+        (void)view;
+        return false;
+    }
     // Whether pictures in three 8-bit YUV planes are drawn in colour; otherwise they come
     // out as their luma plane only.
     virtual bool drawsPlanarYuv() const { return false; }
@@ -67,10 +75,13 @@ public:
                    int height, int aspectNum, int aspectDen, int planeWidth,
                    int planeHeight) override;
     void draw() override;
+    bool writeThrough(const TViewRect& view) override;
     bool drawsPlanarYuv() const override;
 
 private:
     void dropTexture();
+    void fillTexture(const TTextureFormat& t, const uint8_t* data, int rowLength, int width,
+                     int height, int format);
     void dropPlanes();
     bool loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDescriptor* d, int format,
                     int planeWidth, int planeHeight);
@@ -89,6 +100,17 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     int textureFormat_ = -1;
+    bool flipped_ = false; // texture_ holds its rows bottom first
+
+    // A packed picture kept bottom row first, as a framebuffer's texture holds it: where it
+    // is shown at its own size it is written there whole, which costs a software rasteriser
+    // far less than drawing a textured quad; texture_ gets it only when it must be scaled.
+    bool writesThrough_ = false;
+    std::vector<uint8_t> staged_;
+    TTextureFormat stagedTexture_;
+    int stagedWidth_ = 0;
+    int stagedHeight_ = 0;
+    bool stagedInTexture_ = false;
 };
 
 class TLegacyCanvas : public MpVideoWidget::TPrivate {
@@ -121,14 +143,20 @@ private:
 
 // Test and support switches, read once from MP_VIDEO_CANVAS ("legacy" or "legacy:<max tile
 // size>"; Mesa always offers rectangle textures, so the tiled canvas needs forcing;
-// "shader" or "packed" to take planar YUV or not whatever the renderer).
+// "shader" or "packed" to take planar YUV or not whatever the renderer; "quad" to draw
+// every picture as a textured quad).
 struct TCanvasChoice {
     bool forceLegacy = false;
     int maxTile = 0; // 0: as probed
     // Whether the modern canvas takes planar YUV and converts it in a shader. By default
     // only on a GPU: a software rasteriser runs the shader slower than the scaler converts.
-    enum class Planar { Auto, Always, Never };
+    enum class Use { Auto, Always, Never };
+    using Planar = Use;
     Planar planarYuv = Planar::Auto;
+    // Whether a packed picture shown at its own size is written straight into the widget's
+    // framebuffer rather than drawn as a textured quad ("quad" forces the quad). By default
+    // only on a software rasteriser: on a GPU the quad costs nothing and the write a copy.
+    Use writeThrough = Use::Auto;
 };
 TCanvasChoice canvasChoice();
 void setCanvasChoice(const TCanvasChoice& choice);

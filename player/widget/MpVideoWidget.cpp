@@ -44,6 +44,9 @@ MpVideoWidget::MpVideoWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::Window
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // paintGL covers the whole framebuffer on every path, so the toolkit's clear before it
+    // would only cost a software rasteriser a pass of its own.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(true);
     connect(this, &MpVideoWidget::updateFrame, this, &MpVideoWidget::onUpdateFrame);
 }
@@ -329,13 +332,17 @@ void MpVideoWidget::paintGL() {
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (descriptor && (descriptor->flags & (TPIX_FLAG_ALPHA | TPIX_FLAG_PAL))) {
+    const bool translucent = descriptor && (descriptor->flags & (TPIX_FLAG_ALPHA | TPIX_FLAG_PAL));
+    const TViewRect view = viewRect(dw, dh, deviceWidth, deviceHeight);
+    const bool fills =
+        view.x == 0 && view.y == 0 && view.width == deviceWidth && view.height == deviceHeight;
+    if (translucent) {
         glViewport(0, 0, deviceWidth, deviceHeight);
         orthoTopLeft(width(), height());
         drawCheckerboard(width(), height());
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
+    } else if (!descriptor || !fills) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -343,7 +350,12 @@ void MpVideoWidget::paintGL() {
         return;
 
     QMutexLocker lock(&frameLock_);
-    const TViewRect view = viewRect(dw, dh, deviceWidth, deviceHeight);
+    if (!translucent && canvas_->writeThrough(view))
+        return;
+    if (!translucent && fills) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(view.x, view.y, view.width, view.height);
     orthoTopLeft(dw, dh);
     canvas_->draw();

@@ -1,6 +1,8 @@
 // A preview shown smaller than its source keeps the colours of the picture: the widget's
 // pixels match a bare libswscale scale of the same decoded frame to the shown size, read
-// with the frame's own matrix and range, on both canvases and with the YUV shader.
+// with the frame's own matrix and range, on both canvases and with the YUV shader, whether
+// the picture is written straight into the widget's framebuffer or drawn as a quad, and in
+// a widget with bars beside it or larger than the picture.
 #include "IPlayController.h"
 #include "MpPlayer.h"
 #include "MpPlayerRecords.h"
@@ -8,6 +10,7 @@
 #include "TestMedia.h"
 #include "WidgetTestKit.h"
 #include "widget/MpVideoCanvas.h"
+#include "widget/TCanvasGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,8 @@ struct ColourRow {
     const char* name;
     const char* clip;
     TCanvasChoice canvas;
+    int widgetWidth = kShownWidth;
+    int widgetHeight = kShownHeight;
 };
 
 void PrintTo(const ColourRow& row, std::ostream* out) {
@@ -157,10 +162,20 @@ TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) 
         // The row's path is the one drawn.
         EXPECT_EQ(widget.acceptsPlanarYuv(),
                   GetParam().canvas.planarYuv == TCanvasChoice::Planar::Always);
+        // The paused picture stays the one made for the first size.
+        const int ww = GetParam().widgetWidth, wh = GetParam().widgetHeight;
+        widget.resize(ww, wh);
         const QImage shot = widget.grabFramebuffer();
-        ASSERT_EQ(shot.width(), kShownWidth);
+        ASSERT_EQ(shot.width(), ww);
+        // Where the picture sits in the widget, top-left origin.
+        const TViewRect view = viewRect(kShownWidth, kShownHeight, ww, wh);
+        const int top = wh - view.y - view.height;
+        if (view.x > 0) {
+            EXPECT_EQ(shot.pixel(view.x / 2, wh / 2) & 0xffffff, 0u) << "bar beside the picture";
+        }
         for (const auto& [x, y] : points) {
-            const QRgb p = shot.pixel(x, y);
+            const QRgb p = shot.pixel(view.x + (2 * x + 1) * view.width / (2 * kShownWidth),
+                                      top + (2 * y + 1) * view.height / (2 * kShownHeight));
             SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
             EXPECT_NEAR(qBlue(p), channel(oracle, x, y, 0), 6);
             EXPECT_NEAR(qGreen(p), channel(oracle, x, y, 1), 6);
@@ -174,10 +189,18 @@ TEST_P(WidgetColours, APreviewShownSmallerThanItsSourceKeepsThePicturesColours) 
 
 constexpr auto kPacked = TCanvasChoice::Planar::Never;
 constexpr auto kShader = TCanvasChoice::Planar::Always;
+constexpr auto kWrite = TCanvasChoice::Use::Always;
+constexpr auto kQuad = TCanvasChoice::Use::Never;
 
-// BT.601 and BT.709 limited range, and full-range MJPEG.
+// BT.601 and BT.709 limited range, and full-range MJPEG; pictures written into the
+// framebuffer and drawn as quads, in widgets of the picture's size, wider (bars) and larger
+// (the written-through picture drawn scaled after all).
 const ColourRow kColourRows[] = {
-    {"rectangle", "h264_aac.mp4", {false, 0, kPacked}},
+    {"rectangle", "h264_aac.mp4", {false, 0, kPacked, kWrite}},
+    {"rectangle_quad", "h264_aac.mp4", {false, 0, kPacked, kQuad}},
+    {"rectangle_with_bars", "h264_aac.mp4", {false, 0, kPacked, kWrite}, 200, 120},
+    {"rectangle_with_bars_quad", "h264_aac.mp4", {false, 0, kPacked, kQuad}, 200, 120},
+    {"rectangle_scaled_up", "h264_aac.mp4", {false, 0, kPacked, kWrite}, 200, 150},
     {"tiled", "h264_aac.mp4", {true, 64, kPacked}},
     {"shader", "h264_aac.mp4", {false, 0, kShader}},
     {"rectangle_bt709", "colours_bt709.mp4", {false, 0, kPacked}},
