@@ -554,6 +554,10 @@ bool MpPlayController::soundLeads() const {
     return syncType_.load() == playtiming::kSyncAudio && soundKeepsTime();
 }
 
+bool MpPlayController::picturesAlone() const {
+    return !hasAudioOutput() && playtiming::videoIsMaster(syncType_.load(), false);
+}
+
 bool MpPlayController::checkNeedMute() {
     if (step_.load() || paused_.load())
         return true;

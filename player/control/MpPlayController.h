@@ -129,6 +129,7 @@ public:
     bool checkNeedDropAudioDataForSeek(double pts) override;
     bool soundSeek(double* target, bool* picturesLand) override;
     bool soundLeads() const override;
+    bool picturesAlone() const override;
     bool checkNeedMute() override;
 
     // Clocks.

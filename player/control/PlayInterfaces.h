@@ -45,6 +45,9 @@ public:
     // play. Before the sound starts, in a gap and after it ended, the pictures go on at
     // their own rate.
     virtual bool soundLeads() const { return syncType() == 0 && hasAudioOutput(); }
+    // Whether the pictures alone set the pace: no sound is read beside them and no other
+    // clock can make one late, so a queued picture only rides out an uneven decoder.
+    virtual bool picturesAlone() const { return false; }
     // The video render calls it once it has queued a picture while stepping: pauses
     // again (shifting the video clock, without telling the listener) only when still
     // stepping and not paused. Call it holding none of the render's own locks.

@@ -243,6 +243,10 @@ int MpVideoRender::pictureHighWater() const {
     // Each queued picture keeps a decoded one of the source's size, so the queue holds what
     // reaches a little ahead and no more: the sound is read beside the pictures and keeps
     // only as much lead on the one shown. A stream without a rate queues as many as it may.
+    // Pictures that set their own pace need no lead: the one queued and the one the
+    // dispatcher decodes behind it ride out an uneven decoder.
+    if (host_.picturesAlone())
+        return kAlonePictures;
     const double duration = pictureDuration();
     if (!(duration > 0))
         return kPictureHighWater;

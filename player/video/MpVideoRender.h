@@ -53,6 +53,8 @@ public:
     // The most pictures queued, and the fewest the queue takes before the dispatcher waits.
     static constexpr int kPictureHighWater = 8;
     static constexpr int kPictureLowWater = 3;
+    // What a preview queues whose pictures alone set the pace.
+    static constexpr int kAlonePictures = 1;
     // How far the queued pictures reach past the one shown.
     static constexpr double kQueueAheadSeconds = 0.1;
     static constexpr int kSubtitleSlots = 40;

@@ -96,16 +96,17 @@ void drawQuad(double x0, double y0, double x1, double y1, double s0, double t0, 
     glDisable(GL_LIGHTING);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2d(s0, t0);
-    glVertex2d(x0, y0);
-    glTexCoord2d(s1, t0);
-    glVertex2d(x1, y0);
-    glTexCoord2d(s1, t1);
-    glVertex2d(x1, y1);
-    glTexCoord2d(s0, t1);
-    glVertex2d(x0, y1);
-    glEnd();
+    // Drawn from arrays: immediate mode gives every context a vertex store of half a
+    // megabyte that the driver keeps, which ten previews pay ten times.
+    const GLdouble vertices[] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const GLdouble coords[] = {s0, t0, s1, t0, s1, t1, s0, t1};
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_DOUBLE, 0, vertices);
+    glTexCoordPointer(2, GL_DOUBLE, 0, coords);
+    glDrawArrays(GL_QUADS, 0, 4);
+    glPopClientAttrib();
 }
 
 // Planes drawn at exactly their own size need no filtering, which a software rasteriser

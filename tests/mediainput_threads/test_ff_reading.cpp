@@ -400,15 +400,19 @@ TEST(FfMediaInputReading, AnInformationReadOfALocalFileStartsItsThreadOnlyAfterI
     }
 }
 
+// Waits until the input's reading thread has read as far ahead as it may.
+bool waitUntilReadAheadFull(FfMediaInput* input) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!input->readAheadFull() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return input->readAheadFull();
+}
+
 TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {
     OpenedInput in;
     ASSERT_TRUE(in.open(mediaPath("bench_1080p.mp4"), AV_APP_TYPE_PLAYBACK));
     ASSERT_TRUE(in.input->start());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (in.input->queuedPackets() < FfMediaInput::kPacketQueueSize &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_EQ(in.input->queuedPackets(), FfMediaInput::kPacketQueueSize);
+    ASSERT_TRUE(waitUntilReadAheadFull(in.input.get()));
     Output o;
     ASSERT_EQ(nextOutput(in.input.get(), &o), 0);
     EXPECT_LE(in.input->queuedPackets(), FfMediaInput::kPacketQueueSize);
@@ -417,6 +421,40 @@ TEST(FfMediaInputReading, StopsPromptlyWhileTheQueueIsFull) {
     in.input->stop(); // a second stop finds nothing to do
     // Without the thread a seek runs on the caller and fails nowhere near a hang.
     in.input->seekTo(0, -1);
+}
+
+// A preview of a local file reads half a second of packets ahead, so ten previews do not
+// hold seconds of packets each; an information read keeps the whole queue.
+TEST(FfMediaInputReading, APreviewReadsHalfASecondAheadAndInformationTheWholeQueue) {
+    struct Row {
+        const char* name;
+        AVAppType app;
+        int fewest, most;
+    };
+    // The clip's video alone: 25 packets a second.
+    const Row rows[] = {
+        {"preview", AV_APP_TYPE_PLAYBACK, static_cast<int>(ReadAhead::kMinPackets), 14},
+        {"information", AV_APP_TYPE_INFO, FfMediaInput::kPacketQueueSize,
+         FfMediaInput::kPacketQueueSize},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenedInput in;
+        ASSERT_TRUE(in.open(mediaPath("bench_1080p.mp4"), row.app, {AVMEDIA_TYPE_VIDEO}));
+        ASSERT_TRUE(in.input->start());
+        // An information read starts its reading thread with the take after its first
+        // picture.
+        Output o;
+        for (int taken = 0; taken < 2; ++taken)
+            ASSERT_EQ(nextOutput(in.input.get(), &o), 0);
+        ASSERT_TRUE(waitUntilReadAheadFull(in.input.get()));
+        EXPECT_GE(in.input->queuedPackets(), row.fewest);
+        EXPECT_LE(in.input->queuedPackets(), row.most);
+        // Taking a packet makes room again.
+        ASSERT_EQ(nextOutput(in.input.get(), &o), 0);
+        EXPECT_TRUE(waitUntilReadAheadFull(in.input.get()));
+        in.input->stop();
+    }
 }
 
 // The caller drops and takes back a stream while the reading thread demuxes: the demuxer

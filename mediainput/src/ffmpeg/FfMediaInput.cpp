@@ -710,6 +710,12 @@ bool FfMediaInput::start() {
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
     replay_.restart();
+    {
+        const char* protocol = avio_find_protocol_name(fmt_->url ? fmt_->url : "");
+        readAhead_ =
+            ReadAhead::forInput(appType_ == AV_APP_TYPE_PLAYBACK,
+                                protocol && std::strcmp(protocol, "file") == 0, kPacketQueueSize);
+    }
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -750,11 +756,38 @@ bool FfMediaInput::startReader() {
 
 void FfMediaInput::emptyQueueLocked() {
     queue_.clear();
+    queueTimes_.clear();
 }
 
 int FfMediaInput::queuedPackets() {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(queue_.size());
+}
+
+bool FfMediaInput::readAheadFull() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !hasRoomLocked();
+}
+
+int64_t FfMediaInput::packetMicros(const AVPacket* pkt) const {
+    const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (ts == AV_NOPTS_VALUE || pkt->stream_index < 0 ||
+        pkt->stream_index >= static_cast<int>(fmt_->nb_streams))
+        return AV_NOPTS_VALUE;
+    return av_rescale_q(ts, fmt_->streams[pkt->stream_index]->time_base, AVRational{1, 1000000});
+}
+
+int64_t FfMediaInput::queuedReachLocked() const {
+    if (queueTimes_.size() < 2)
+        return 0;
+    const int64_t first = queueTimes_.front(), last = queueTimes_.back();
+    if (first == AV_NOPTS_VALUE || last == AV_NOPTS_VALUE || last < first)
+        return 0;
+    return last - first;
+}
+
+bool FfMediaInput::hasRoomLocked() const {
+    return readAhead_.hasRoom(queue_.size(), queuedReachLocked());
 }
 
 void FfMediaInput::readLoop() {
@@ -776,9 +809,8 @@ void FfMediaInput::readLoop() {
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            spaceCond_.wait(lock, [this] {
-                return queue_.size() < kPacketQueueSize || seekRequested_ || stopRequested_;
-            });
+            spaceCond_.wait(lock,
+                            [this] { return hasRoomLocked() || seekRequested_ || stopRequested_; });
         }
         if (seekRequested_)
             continue;
@@ -798,9 +830,12 @@ void FfMediaInput::readLoop() {
             continue;
         }
         av_packet_move_ref(queued.get(), pkt);
+        // Timed here, where the demuxer's streams are the reading thread's own.
+        const int64_t micros = packetMicros(queued.get());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(queued));
+            queueTimes_.push_back(micros);
             ++queueChanges_;
         }
         dataCond_.notify_all();
@@ -1013,6 +1048,7 @@ int FfMediaInput::getPacket(AVPacket* packet) {
         if (!queue_.empty()) {
             ff::PacketPtr queued = std::move(queue_.front());
             queue_.pop_front();
+            queueTimes_.pop_front();
             ++queueChanges_;
             lock.unlock();
             spaceCond_.notify_one();

@@ -9,6 +9,7 @@
 #include "FfHandles.h"
 #include "InputInterrupt.h"
 #include "MediaInputBase.h"
+#include "ReadAhead.h"
 #include "StartReplay.h"
 
 #include <atomic>
@@ -106,6 +107,8 @@ public:
     bool isDiscSource() const { return disc_; }
     bool started() const { return started_; }
     int queuedPackets();
+    // Whether the reading thread has read as far ahead as it may.
+    bool readAheadFull();
     // Waits until a packet is queued or the reading has ended or stopped; false when the
     // time ran out first. For callers that would otherwise poll after EAGAIN.
     bool waitForPackets(std::chrono::milliseconds timeout);
@@ -146,6 +149,12 @@ private:
     // Where the caller's time 0 lies in the demuxer's times.
     int64_t seekOrigin() const;
     void emptyQueueLocked();
+    // A packet's decoding time in microseconds, AV_NOPTS_VALUE when it has none. Reading
+    // thread only.
+    int64_t packetMicros(const AVPacket* pkt) const;
+    // Microseconds from the first queued packet's time to the last one's; 0 when unknown.
+    int64_t queuedReachLocked() const;
+    bool hasRoomLocked() const;
     // At least one stream is used and each used one was opened and closed again.
     bool everyUsedStreamClosed();
     void closeAll();
@@ -185,6 +194,8 @@ private:
     uint64_t queueChanges_ = 0;        // packets queued and taken, under mutex_
     uint64_t changesSeen_ = 0;         // the taking thread's own
     ff::PacketQueue queue_;
+    std::deque<int64_t> queueTimes_; // each queued packet's time in microseconds
+    ReadAhead readAhead_;            // set at start
     bool queueAllocated_ = false;
     bool started_ = false;
 

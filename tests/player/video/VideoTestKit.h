@@ -52,6 +52,7 @@ public:
     std::atomic<int> sync{1};
     std::atomic<int> drop{-1};
     std::atomic<bool> audio{false};
+    std::atomic<bool> alone{false};
     std::atomic<bool> abort{false};
     std::atomic<bool> paused{false};
     std::atomic<bool> step{false};
@@ -70,6 +71,7 @@ public:
     int syncType() const override { return sync; }
     int frameDrop() const override { return drop; }
     bool hasAudioOutput() const override { return audio; }
+    bool picturesAlone() const override { return alone; }
     bool hasVideoOutput() const override { return true; }
     bool hasSubtitleOutput() const override { return true; }
     bool is_abort_request() const override { return abort; }

@@ -58,12 +58,17 @@ public:
 // sees the controller and the video render before the start.
 void playToTheEnd(const char* clip, int width, int height, IVideoSink* sink, EndWatch* watch,
                   bool videoCallback,
-                  const std::function<void(MpPlayController*, MpVideoRender*)>& ready = {}) {
+                  const std::function<void(MpPlayController*, MpVideoRender*)>& ready = {},
+                  bool sound = true) {
     videoApp();
     ASSERT_TRUE(MpPlayer::init());
     avMediainputfile* input = avMedia_ParseInputFileSimple(mediaPath(clip).c_str());
     ASSERT_NE(input, nullptr);
     AVPreviewContext ctx = soundAndPictureContext(width, height);
+    if (!sound) {
+        ctx.flags &= ~kPreviewPlayAudio;
+        ctx.audioIndex = -1;
+    }
     MpVideoRender* render = nullptr;
     MpPlayController::Options options = keepingVideoRender(&render);
     MpPlayController* controller = MpPlayCtrlThread::startPreview(input, &ctx, options);
@@ -97,6 +102,52 @@ TEST(VideoPlayback, APreviewWithSoundShowsItsPicturesInOrderAndStopsAtTheEnd) {
     EXPECT_GT(watch.lastPosition, 2.5);
     EXPECT_GE(sink.calls, watch.renders);
     EXPECT_EQ(sink.seenWidth, 160);
+}
+
+// Notes, for each picture that reaches it, how many pictures the render queues at most.
+class QueueSink : public IVideoSink {
+public:
+    ~QueueSink() override { leaveList(); }
+    bool render(const TPlanarBuffer* buffer, int, int, int, int, int) override {
+        MpVideoRender* r = videoRender.load();
+        if (!buffer || !r)
+            return true;
+        std::lock_guard<std::mutex> g(lock);
+        mostQueued = std::max(mostQueued, r->queuedPictures());
+        water = r->pictureHighWater();
+        return true;
+    }
+    bool isExtensionSupportedYUYV422() const override { return false; }
+
+    std::atomic<MpVideoRender*> videoRender{nullptr};
+    std::mutex lock;
+    int mostQueued = 0, water = 0;
+};
+
+// A preview without sound needs no lead on the picture shown: it queues one picture, each
+// a decoded one of the source's size, and still shows every picture of the clip.
+TEST(VideoPlayback, APreviewWithoutSoundQueuesOnePictureAndShowsEveryOne) {
+    struct Row {
+        const char* name;
+        bool sound;
+        int water;
+        int fewestShown; // of the clip's 75
+    };
+    const Row rows[] = {{"with sound", true, 3, 11}, {"without sound", false, 1, 75}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QueueSink sink;
+        EndWatch watch;
+        playToTheEnd(
+            "h264_aac.mp4", 160, 120, &sink, &watch, true,
+            [&](MpPlayController*, MpVideoRender* r) { sink.videoRender = r; }, row.sound);
+        std::lock_guard<std::mutex> g(watch.lock);
+        EXPECT_GE(watch.renders, row.fewestShown);
+        EXPECT_TRUE(watch.inOrder);
+        std::lock_guard<std::mutex> s(sink.lock);
+        EXPECT_EQ(sink.water, row.water);
+        EXPECT_LE(sink.mostQueued, row.water);
+    }
 }
 
 // Notes, for each picture that reaches it, how far the audio clock is from the picture's

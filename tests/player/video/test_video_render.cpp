@@ -247,11 +247,13 @@ TEST_F(VideoRenderTest, AFullQueueRefusesAPictureAfterItsWait) {
 
 // How many pictures the queue takes before the producer waits, by the stream's rate: each
 // one keeps a decoded picture alive, so the queue reaches a tenth of a second ahead of the
-// one shown, never fewer than three pictures nor more than eight.
+// one shown, never fewer than three pictures nor more than eight; pictures that alone set
+// the pace (no sound read beside them) queue one.
 struct HighWaterRow {
     const char* name;
     AVRational rate;
     int water;
+    bool alone = false;
 };
 
 class QueueDepthTest : public VideoRenderTest, public ::testing::WithParamInterface<HighWaterRow> {
@@ -261,6 +263,7 @@ protected:
 
 TEST_P(QueueDepthTest, TheQueueTakesPicturesForATenthOfASecondAhead) {
     const HighWaterRow& row = GetParam();
+    host.alone = row.alone;
     rated = videoStreamRecord(64, 48, AVRational{0, 1});
     rated.avgFrameRate = row.rate;
     render->openStreams(&rated, nullptr);
@@ -273,10 +276,15 @@ TEST_P(QueueDepthTest, TheQueueTakesPicturesForATenthOfASecondAhead) {
 }
 
 const HighWaterRow kHighWaterRows[] = {
-    {"TwentyFivePerSecondQueueThree", {25, 1}, 3},      {"NtscRateQueuesThree", {30000, 1001}, 3},
-    {"ThirtyPerSecondQueueThree", {30, 1}, 3},          {"SixtyPerSecondQueueSix", {60, 1}, 6},
-    {"AHundredTwentyPerSecondQueueEight", {120, 1}, 8}, {"FivePerSecondQueueThree", {5, 1}, 3},
+    {"TwentyFivePerSecondQueueThree", {25, 1}, 3},
+    {"NtscRateQueuesThree", {30000, 1001}, 3},
+    {"ThirtyPerSecondQueueThree", {30, 1}, 3},
+    {"SixtyPerSecondQueueSix", {60, 1}, 6},
+    {"AHundredTwentyPerSecondQueueEight", {120, 1}, 8},
+    {"FivePerSecondQueueThree", {5, 1}, 3},
     {"AStreamWithoutARateQueuesEight", {0, 1}, 8},
+    {"PicturesAloneQueueOne", {25, 1}, 1, true},
+    {"PicturesAloneWithoutARateQueueOne", {0, 1}, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueDepthTest, ::testing::ValuesIn(kHighWaterRows),
