@@ -53,7 +53,7 @@ public:
         if (!video_ || !video_->open())
             return;
         video_->setEditor(&editor_, "i0");
-        ok_ = editor_.init("", {"i0"}, {video_}, {&conf_}) >= 0 && input_.start();
+        ok_ = editor_.init("", {"i0"}, {video_}, {&conf_}) >= 0;
     }
     ~Project() {
         input_.stop();
@@ -62,6 +62,9 @@ public:
         av_dict_free(&codecOpts_);
     }
     bool ok() const { return ok_; }
+    // Starts the reading, under the clock as the bare loop's first read is: a reading
+    // thread started before it would have read ahead for free.
+    bool begin() { return input_.start(); }
 
     // The next frame's timestamp in microseconds; false at the end.
     bool nextFrame(int64_t* pts) {
@@ -106,6 +109,7 @@ class Reference {
 public:
     Reference(const std::string& path, int threads) : bare_(path, threads) {}
     bool ok() const { return bare_.ok(); }
+    bool begin() { return true; }
     bool nextFrame(int64_t* pts) { return bare_.next(pts) != nullptr; }
     // The accurate seek a user's own loop would make: the key frame before the target,
     // decoded forward to the target's picture.
@@ -121,6 +125,8 @@ private:
 template <typename Side> double decodeFps(Side& side, int* frames) {
     const auto t0 = Clock::now();
     *frames = 0;
+    if (!side.begin())
+        return 0;
     int64_t pts = 0;
     while (side.nextFrame(&pts))
         ++*frames;
@@ -216,6 +222,8 @@ int main() {
     {
         Project p(path, "1", AV_APP_TYPE_PLAYBACK);
         Reference r(path, 1);
+        if (!p.begin() || !r.begin())
+            return 1;
         // Each target several times, alternating sides; the best of each counts.
         for (int64_t t : targets) {
             double pBest = 1e9, rBest = 1e9;
