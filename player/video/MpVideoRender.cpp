@@ -674,7 +674,8 @@ void MpVideoRender::clearWidgetsLocked(int format) {
 
 bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int height) {
     const AVPixelFormat source = static_cast<AVPixelFormat>(edited->format);
-    const TPixelFormatDescriptor* d = pixelFormatDescriptor(toPixelFormatId(source));
+    const TPixelFormatId sourceId = toPixelFormatId(source);
+    const TPixelFormatDescriptor* d = pixelFormatDescriptor(sourceId);
     bool packed422 = false, planar = false;
     {
         std::lock_guard<std::mutex> lock(widgetLock_);
@@ -686,7 +687,6 @@ bool MpVideoRender::prepareWidgetFormat(const AVFrame* edited, int width, int he
         packed422 = all(&IVideoSink::isExtensionSupportedYUYV422);
         planar = all(&IVideoSink::acceptsPlanarYuv);
     }
-    const TPixelFormatId sourceId = toPixelFormatId(source);
     TPixelFormatId target = TPIX_FMT_GRAY8;
     if (planar && isPlanarYuv8(sourceId))
         target = sourceId; // drawn as decoded, converted on the GPU

@@ -371,24 +371,23 @@ bool TModernCanvas::loadPlanes(const TPlanarBuffer* buffer, const TPixelFormatDe
     if (!planes_[0])
         glGenTextures(3, planes_);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < 3; ++i) {
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, planes_[i]);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, buffer->lineBytes(i));
-        if (planeTextureWidth_[i] != widths[i] || planeTextureHeight_[i] != heights[i]) {
-            setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
-            glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE8, widths[i], heights[i], 0,
-                         GL_LUMINANCE, GL_UNSIGNED_BYTE, buffer->planeData(i));
-            planeTextureWidth_[i] = widths[i];
-            planeTextureHeight_[i] = heights[i];
-        } else {
-            glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, widths[i], heights[i], GL_LUMINANCE,
-                            GL_UNSIGNED_BYTE, buffer->planeData(i));
+    {
+        UnpackScope unpack(false, 0);
+        for (int i = 0; i < 3; ++i) {
+            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, planes_[i]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, buffer->lineBytes(i));
+            if (planeTextureWidth_[i] != widths[i] || planeTextureHeight_[i] != heights[i]) {
+                setTextureParameters(GL_TEXTURE_RECTANGLE_ARB);
+                glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE8, widths[i], heights[i], 0,
+                             GL_LUMINANCE, GL_UNSIGNED_BYTE, buffer->planeData(i));
+                planeTextureWidth_[i] = widths[i];
+                planeTextureHeight_[i] = heights[i];
+            } else {
+                glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, widths[i], heights[i],
+                                GL_LUMINANCE, GL_UNSIGNED_BYTE, buffer->planeData(i));
+            }
         }
     }
-    glPopClientAttrib();
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     chromaScale_[0] = static_cast<float>(widths[1]) / widths[0];
     chromaScale_[1] = static_cast<float>(heights[1]) / heights[0];
@@ -429,7 +428,6 @@ void TModernCanvas::dropTexture() {
     texture_ = 0;
     textureWidth_ = textureHeight_ = 0;
     textureFormat_ = -1;
-    flipped_ = false;
     staged_.clear();
     stagedInTexture_ = false;
 }
@@ -462,7 +460,6 @@ bool TModernCanvas::loadFrame(MpVideoWidget* widget, const TPlanarBuffer* buffer
     }
     staged_.clear();
     fillTexture(u.texture, u.data, u.rowLength, u.width, u.height, format);
-    flipped_ = false;
     return true;
 }
 
@@ -540,7 +537,6 @@ void TModernCanvas::draw() {
         // Shown at another size than it was made for: drawn scaled after all.
         fillTexture(stagedTexture_, staged_.data(), stagedWidth_, stagedWidth_, stagedHeight_,
                     format_);
-        flipped_ = true;
         stagedInTexture_ = true;
     }
     if (!texture_)
@@ -548,7 +544,7 @@ void TModernCanvas::draw() {
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
     filterForViewport(GL_TEXTURE_RECTANGLE_ARB, planeWidth_, planeHeight_, &filter_);
-    if (flipped_)
+    if (!staged_.empty()) // filled from the staged rows, bottom first
         drawQuad(0, 0, dw, dh, 0, textureHeight_, planeWidth_, textureHeight_ - planeHeight_);
     else
         drawQuad(0, 0, dw, dh, 0, 0, planeWidth_, planeHeight_);

@@ -100,11 +100,11 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     int textureFormat_ = -1;
-    bool flipped_ = false; // texture_ holds its rows bottom first
 
     // A packed picture kept bottom row first, as a framebuffer's texture holds it: where it
     // is shown at its own size it is written there whole, which costs a software rasteriser
-    // far less than drawing a textured quad; texture_ gets it only when it must be scaled.
+    // far less than drawing a textured quad; texture_ gets it (bottom row first, then) only
+    // when it must be scaled.
     bool writesThrough_ = false;
     std::vector<uint8_t> staged_;
     TTextureFormat stagedTexture_;

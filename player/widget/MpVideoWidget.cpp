@@ -37,6 +37,11 @@ void drawCheckerboard(int width, int height) {
         }
 }
 
+void clearToBlack() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 } // namespace
 
 MpVideoWidget::MpVideoWidget(QWidget* parent) : QOpenGLWidget(parent, Qt::WindowFlags()) {
@@ -343,8 +348,7 @@ void MpVideoWidget::paintGL() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else if (!descriptor || !fills) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearToBlack(); // the bars are cleared before a picture is written between them
     }
     if (!descriptor)
         return;
@@ -352,10 +356,8 @@ void MpVideoWidget::paintGL() {
     QMutexLocker lock(&frameLock_);
     if (!translucent && canvas_->writeThrough(view))
         return;
-    if (!translucent && fills) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    if (!translucent && fills)
+        clearToBlack(); // left for the write, which did not come
     glViewport(view.x, view.y, view.width, view.height);
     orthoTopLeft(dw, dh);
     canvas_->draw();

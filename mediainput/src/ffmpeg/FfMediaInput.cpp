@@ -710,12 +710,9 @@ bool FfMediaInput::start() {
     for (int i = 0; i < streamCount_; ++i)
         usedOnReader_[i] = streams_[i]->isUsed();
     replay_.restart();
-    {
-        const char* protocol = avio_find_protocol_name(fmt_->url ? fmt_->url : "");
-        readAhead_ =
-            ReadAhead::forInput(appType_ == AV_APP_TYPE_PLAYBACK,
-                                protocol && std::strcmp(protocol, "file") == 0, kPacketQueueSize);
-    }
+    const char* protocol = avio_find_protocol_name(fmt_->url ? fmt_->url : path_.c_str());
+    const bool localFile = protocol && std::strcmp(protocol, "file") == 0;
+    readAhead_ = ReadAhead::forInput(appType_ == AV_APP_TYPE_PLAYBACK, localFile, kPacketQueueSize);
     queueAllocated_ = true;
     stopRequested_ = false;
     threadFinished_ = false;
@@ -723,17 +720,14 @@ bool FfMediaInput::start() {
     pictureDecoded_ = false;
     // Local files only: a network read could keep the caller past its own patience. A host
     // that gave the decoders threads decodes much, and wants the read-ahead from the start.
-    const char* protocol = avio_find_protocol_name(path_.c_str());
     bool threaded = false;
     for (int i = 0; i < streamCount_; ++i) {
         AVCodecContext* c = static_cast<FfMediaStream*>(streams_[i])->codecContext();
         threaded =
             threaded || (streams_[i]->isUsed() && c && avcodec_is_open(c) && c->thread_count > 1);
     }
-    callerReads_ = appType_ == AV_APP_TYPE_INFO && !disc_ && !threaded && protocol &&
-                           !std::strcmp(protocol, "file")
-                       ? kCallerReads
-                       : 0;
+    callerReads_ =
+        appType_ == AV_APP_TYPE_INFO && !disc_ && !threaded && localFile ? kCallerReads : 0;
     readerDeferred_ = callerReads();
     if (!readerDeferred_ && !startReader())
         return false;
